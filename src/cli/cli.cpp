@@ -1,0 +1,86 @@
+#include "cli/cli.h"
+
+#include <iostream>
+#include <iterator>
+
+#include "cli/startup.h"
+#include "utils/config.h"
+#include "utils/errors.h"
+
+namespace ombrix {
+namespace {
+
+int settings_list(std::ostream& out) {
+    for (const auto& info : setting_infos()) {
+        std::string value = config.value_text(info.name).value_or("");
+        if (info.persisted == SettingStorage::CredentialStore && !value.empty()) value = "***";
+        out << info.name << '=' << value << '\n';
+    }
+    return 0;
+}
+
+// A secret given as "-" is read from standard input, so that it stays out of
+// the shell history; one trailing line break is not part of it.
+std::string read_secret(std::istream& in) {
+    std::string value{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    return value;
+}
+
+int settings_set(const std::string& name, std::string value, std::istream& in, std::ostream& err) {
+    const SettingInfo* info = find_setting(name);
+    if (!info || info->persisted == SettingStorage::None) {
+        err << "Configuração desconhecida ou que não é salva: " << name << "\n"
+            << "Salvas: ANTHROPIC_API_KEY, CLAUDE_MODEL, RECORDINGS_DIR, PLATFORM_API_URL, PLATFORM_JWT_TOKEN, "
+               "PLATFORM_AUTH_EMAIL\n";
+        return 2;
+    }
+    if (info->persisted == SettingStorage::CredentialStore && value == "-") value = read_secret(in);
+    config.set_text(name, std::move(value));
+    try {
+        config._persist_env();
+    } catch (const SettingsError& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void print_usage(std::ostream& out) {
+    out << "Uso: ombrix-recorder [COMANDO]\n"
+           "\n"
+           "Sem comando, abre a janela do gravador.\n"
+           "\n"
+           "Comandos:\n"
+           "  settings                  mostra todas as configurações (segredos como ***)\n"
+           "  settings set NOME VALOR   salva uma configuração persistente; para um segredo,\n"
+           "                            VALOR \"-\" lê o valor da entrada padrão\n"
+           "  help                      mostra esta ajuda\n";
+}
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
+        print_usage(out);
+        return 0;
+    }
+    if (args[0] == "settings") {
+        if (args.size() == 1) {
+            start_up();
+            return settings_list(out);
+        }
+        if (args[1] == "set" && args.size() == 4) {
+            start_up();
+            return settings_set(args[2], args[3], in, err);
+        }
+        err << "Uso: ombrix-recorder settings [set NOME VALOR]\n";
+        return 2;
+    }
+    err << "Comando desconhecido: " << args[0] << "\n";
+    print_usage(err);
+    return 2;
+}
+
+}  // namespace ombrix

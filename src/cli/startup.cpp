@@ -1,0 +1,24 @@
+#include "cli/startup.h"
+
+#include <memory>
+
+#include "platform/credential_store.h"
+#include "platform/paths.h"
+#include "utils/config.h"
+#include "utils/env.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+
+std::filesystem::path application_base_dir() {
+    if (auto home = get_env("OMBRIX_HOME"); home && !home->empty()) return utf8_path(*home);
+    return executable_directory();
+}
+
+void start_up() {
+    // The store lives as long as the process, like `config` that uses it.
+    static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
+    config.load({application_base_dir(), home_directory(), credentials.get()});
+}
+
+}  // namespace ombrix

@@ -1,0 +1,12 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    // The main window is not built yet: without a command the program shows
+    // how to use the command line.
+    return ombrix::run_cli(args, std::cin, std::cout, std::cerr);
+}

@@ -1,0 +1,153 @@
+#pragma once
+
+// The actions a recording is made of, the element snapshot a click carries,
+// and the one-line description the overlay and the action list show.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ombrix {
+
+using Json = nlohmann::ordered_json;
+
+enum class ActionType {
+    CLICK,
+    DOUBLE_CLICK,
+    RIGHT_CLICK,
+    TYPE_TEXT,
+    PRESS_KEYS,
+    SCROLL,
+    WAIT,
+    APP_OPENED,
+    WINDOW_FOCUS,
+    CLIPBOARD,
+};
+
+inline constexpr ActionType ALL_ACTION_TYPES[] = {
+    ActionType::CLICK,      ActionType::DOUBLE_CLICK, ActionType::RIGHT_CLICK, ActionType::TYPE_TEXT,
+    ActionType::PRESS_KEYS, ActionType::SCROLL,       ActionType::WAIT,        ActionType::APP_OPENED,
+    ActionType::WINDOW_FOCUS, ActionType::CLIPBOARD,
+};
+
+// The value stored in the document's "type" member ("click", "type_text", ...).
+std::string_view action_type_value(ActionType type);
+std::optional<ActionType> action_type_from_value(std::string_view value);
+
+// The bracketed code shown before an action's description; "[???]" for a
+// value outside the enumeration.
+std::string_view action_label_code(ActionType type);
+
+struct BoundingRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const BoundingRect&) const = default;
+};
+
+struct WindowRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowRect&) const = default;
+};
+
+struct ParentEntry {
+    std::string name;
+    std::string automation_id;
+    std::string control_type;
+    std::string class_name;
+    std::string framework_id;
+    bool operator==(const ParentEntry&) const = default;
+};
+
+// A snapshot of the UI element under a click. Never changed once an action
+// holds it.
+struct ElementInfo {
+    std::string name;
+    std::string automation_id;
+    std::string control_type;
+    std::string class_name;
+    std::string framework_id;
+    std::string localized_control_type;
+    long long process_id = 0;
+    std::string help_text;
+    std::string accelerator_key;
+    std::string access_key;
+    std::string aria_role;
+    std::string aria_properties;
+    bool is_enabled = true;
+    bool is_offscreen = false;
+    std::string value;
+    bool is_read_only = false;
+    std::string legacy_description;
+    std::string legacy_value;
+    long long legacy_role = 0;
+    Json patterns = Json::object();  // pattern name -> state, in the inspector's order
+    std::optional<BoundingRect> bounding_rect;
+    std::vector<ParentEntry> parent_chain;  // nearest ancestor first
+
+    // The locator the generated script uses for this element.
+    std::string best_locator() const;
+};
+
+double now_seconds();
+
+class RecordedAction {
+public:
+    explicit RecordedAction(ActionType type);
+    RecordedAction(ActionType type, double timestamp_seconds);
+
+    RecordedAction(const RecordedAction&) = delete;
+    RecordedAction& operator=(const RecordedAction&) = delete;
+
+    ActionType action_type;
+    double timestamp;
+    int x = 0;
+    int y = 0;
+    int rel_x = 0;
+    int rel_y = 0;
+    std::optional<WindowRect> window_rect;
+    std::string window_title;
+    std::string text;
+    std::vector<std::string> keys;
+    std::string screenshot_path;
+    bool is_variable = false;  // written on the UI thread only
+    std::string variable_name;  // written on the UI thread only
+    double wait_seconds = 2.0;
+
+    // The element arrives from an inspection worker after the action was
+    // delivered; readers on other threads see either nothing or the whole
+    // snapshot.
+    std::shared_ptr<const ElementInfo> element() const { return _element.load(std::memory_order_acquire); }
+    // Publishes the element once; later calls are ignored. Returns whether
+    // this call published it.
+    bool set_element(std::shared_ptr<const ElementInfo> info);
+
+    std::string display_text() const;
+    // Description of a click's target; used by display_text.
+    std::string _describe_target() const;
+
+private:
+    std::atomic<std::shared_ptr<const ElementInfo>> _element;
+};
+
+using ActionPtr = std::shared_ptr<RecordedAction>;
+
+// Label code, one blank and the description, as the overlay and list show it.
+std::string action_line(const RecordedAction& action);
+
+// Shortest decimal that reads back as the same double, with ".0" for whole
+// numbers (2.0, 0.85, 1e+16): the form the document and the UI share.
+std::string format_float(double value);
+
+}  // namespace ombrix

@@ -1,0 +1,71 @@
+#pragma once
+
+// A recording: the ordered actions, the variables the user defined on typed
+// text, and the recording document (JSON) written from it and read into it.
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/actions.h"
+
+namespace ombrix {
+
+struct VariableBinding {
+    std::string name;
+    std::string label;
+    std::string var_type = "config";
+    bool required = true;
+    std::string default_value;
+    bool operator==(const VariableBinding&) const = default;
+};
+
+class Recording {
+public:
+    Recording() = default;
+    // Copies take a consistent snapshot of the source's actions; the lock
+    // itself is never copied.
+    Recording(const Recording& other);
+    Recording(Recording&& other) noexcept;
+    Recording& operator=(const Recording& other);
+    Recording& operator=(Recording&& other) noexcept;
+
+    std::vector<VariableBinding> variables;  // UI thread only
+    double started_at = 0.0;
+    double stopped_at = 0.0;
+    std::string name = "Nova Automação";  // UI thread only
+    std::string description;               // UI thread only
+
+    // Seconds between start and stop, or since the start while running.
+    double duration() const;
+
+    void add_action(ActionPtr action);
+    // Out-of-range indexes are ignored.
+    void remove_action(std::ptrdiff_t index);
+    std::size_t action_count() const;
+    // The action at `index`, or null when out of range.
+    ActionPtr action_at(std::size_t index) const;
+    // A copy of the list taken under the lock, for walking it.
+    std::vector<ActionPtr> actions() const;
+
+    Json to_dict() const;
+    // The document as text: two-space indentation, members in document
+    // order, non-ASCII characters unescaped.
+    std::string to_json() const;
+
+private:
+    mutable std::mutex _lock;
+    std::vector<ActionPtr> _actions;
+};
+
+// Reads a parsed recording document. Throws RecordingFormatError naming the
+// cause when the value is not a recording document; nothing is kept then.
+Recording recording_from_dict(const Json& document);
+
+// Parses `text` and reads it as above; text that is not JSON also throws
+// RecordingFormatError.
+Recording recording_from_json(std::string_view text);
+
+}  // namespace ombrix

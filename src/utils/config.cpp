@@ -1,0 +1,213 @@
+#include "utils/config.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+
+#include "models/actions.h"
+#include "platform/credential_store.h"
+#include "utils/dotenv.h"
+#include "utils/env.h"
+#include "utils/errors.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+
+Config config;
+
+namespace {
+
+constexpr std::string_view SECRET_NAMES[] = {"ANTHROPIC_API_KEY", "PLATFORM_JWT_TOKEN"};
+constexpr std::string_view FILE_SETTING_NAMES[] = {"CLAUDE_MODEL", "RECORDINGS_DIR", "PLATFORM_API_URL",
+                                                   "PLATFORM_AUTH_EMAIL"};
+
+#ifdef _WIN32
+constexpr const char* LINE_BREAK = "\r\n";
+#else
+constexpr const char* LINE_BREAK = "\n";
+#endif
+
+}  // namespace
+
+const std::vector<SettingInfo>& setting_infos() {
+    using K = SettingKind;
+    using S = SettingStorage;
+    static const std::vector<SettingInfo> infos = {
+        {"ANTHROPIC_API_KEY", K::Text, true, S::CredentialStore},
+        {"CLAUDE_MODEL", K::Text, true, S::EnvFile},
+        {"SCREENSHOT_DIR", K::Text, true, S::None},
+        {"RECORDINGS_DIR", K::Text, true, S::EnvFile},
+        {"STOP_HOTKEY", K::Text, false, S::None},
+        {"OVERLAY_OPACITY", K::Real, false, S::None},
+        {"SCREENSHOT_MAX_WIDTH", K::Integer, false, S::None},
+        {"SCREENSHOT_FORMAT", K::Text, false, S::None},
+        {"SCREENSHOT_QUALITY", K::Integer, false, S::None},
+        {"PLATFORM_API_URL", K::Text, true, S::EnvFile},
+        {"PLATFORM_JWT_TOKEN", K::Text, true, S::CredentialStore},
+        {"PLATFORM_AUTH_EMAIL", K::Text, true, S::EnvFile},
+        {"CAPTURE_CLIPBOARD", K::Boolean, false, S::None},
+        {"VALIDATE_FIELD_VALUES", K::Boolean, false, S::None},
+    };
+    return infos;
+}
+
+const SettingInfo* find_setting(std::string_view name) {
+    for (const auto& info : setting_infos())
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+std::string credential_entry_name(std::string_view setting) { return "OmbrixRecorder/" + std::string(setting); }
+
+Config::Config() {
+    // Until start-up has run, the working directories point below the
+    // current directory's notion of home.
+    const auto base = utf8_path(get_env("HOME").value_or(".")) / ".ombrix-recorder";
+    SCREENSHOT_DIR.set(path_utf8(base / "screenshots"));
+    RECORDINGS_DIR.set(path_utf8(base / "recordings"));
+}
+
+Setting<std::string>* Config::_text_setting(std::string_view name) {
+    return const_cast<Setting<std::string>*>(static_cast<const Config*>(this)->_text_setting(name));
+}
+
+const Setting<std::string>* Config::_text_setting(std::string_view name) const {
+    if (name == "ANTHROPIC_API_KEY") return &ANTHROPIC_API_KEY;
+    if (name == "CLAUDE_MODEL") return &CLAUDE_MODEL;
+    if (name == "SCREENSHOT_DIR") return &SCREENSHOT_DIR;
+    if (name == "RECORDINGS_DIR") return &RECORDINGS_DIR;
+    if (name == "STOP_HOTKEY") return &STOP_HOTKEY;
+    if (name == "SCREENSHOT_FORMAT") return &SCREENSHOT_FORMAT;
+    if (name == "PLATFORM_API_URL") return &PLATFORM_API_URL;
+    if (name == "PLATFORM_JWT_TOKEN") return &PLATFORM_JWT_TOKEN;
+    if (name == "PLATFORM_AUTH_EMAIL") return &PLATFORM_AUTH_EMAIL;
+    return nullptr;
+}
+
+std::optional<std::string> Config::value_text(std::string_view name) const {
+    if (const auto* text = _text_setting(name)) return text->get();
+    if (name == "OVERLAY_OPACITY") return format_float(OVERLAY_OPACITY.get());
+    if (name == "SCREENSHOT_MAX_WIDTH") return std::to_string(SCREENSHOT_MAX_WIDTH.get());
+    if (name == "SCREENSHOT_QUALITY") return std::to_string(SCREENSHOT_QUALITY.get());
+    if (name == "CAPTURE_CLIPBOARD") return CAPTURE_CLIPBOARD.get() ? "true" : "false";
+    if (name == "VALIDATE_FIELD_VALUES") return VALIDATE_FIELD_VALUES.get() ? "true" : "false";
+    return std::nullopt;
+}
+
+bool Config::set_text(std::string_view name, std::string value) {
+    auto* setting = _text_setting(name);
+    if (!setting) return false;
+    setting->set(std::move(value));
+    return true;
+}
+
+std::filesystem::path Config::env_path() const {
+    std::lock_guard guard(_lock);
+    return _base_dir / ".env";
+}
+
+void Config::load(const ConfigSources& sources) {
+    {
+        std::lock_guard guard(_lock);
+        _base_dir = sources.base_dir;
+        _credentials = sources.credentials;
+    }
+    // An existing environment variable wins over the file; the file's own
+    // value stays at hand for platforms that cannot hold an empty variable.
+    const auto file_values = load_dotenv(env_path());
+    auto lookup = [&](std::string_view name) -> std::optional<std::string> {
+        if (auto value = get_env(std::string(name))) return value;
+        if (const auto it = file_values.find(std::string(name)); it != file_values.end()) return it->second;
+        return std::nullopt;
+    };
+
+    const auto app_dir = sources.home_dir / ".ombrix-recorder";
+    SCREENSHOT_DIR.set(path_utf8(app_dir / "screenshots"));
+    RECORDINGS_DIR.set(path_utf8(app_dir / "recordings"));
+    for (const auto& info : setting_infos()) {
+        if (!info.from_env) continue;
+        if (auto value = lookup(info.name)) set_text(info.name, std::move(*value));
+    }
+    if (sources.credentials) {
+        for (const auto name : SECRET_NAMES) {
+            auto* setting = _text_setting(name);
+            if (!setting->get().empty()) continue;
+            if (auto stored = sources.credentials->read(credential_entry_name(name))) setting->set(std::move(*stored));
+        }
+    }
+    for (const auto& dir : ensure_dirs())
+        std::cerr << "Aviso: não foi possível criar o diretório " << dir << "\n";
+}
+
+std::vector<std::string> Config::ensure_dirs() {
+    std::vector<std::string> failed;
+    for (const auto& dir : {SCREENSHOT_DIR.get(), RECORDINGS_DIR.get()}) {
+        std::error_code error;
+        std::filesystem::create_directories(utf8_path(dir), error);
+        if (error) failed.push_back(dir);
+    }
+    return failed;
+}
+
+void Config::_persist_env() {
+    std::vector<std::string> problems;
+    EnvRewrite rewrite;
+    rewrite.line_break = LINE_BREAK;
+
+    // A secret whose store refused it keeps its .env line, so that it is
+    // not lost at the next start.
+    CredentialStore* store = nullptr;
+    {
+        std::lock_guard guard(_lock);
+        store = _credentials;
+    }
+    for (const auto name : SECRET_NAMES) {
+        const std::string value = _text_setting(name)->get();
+        try {
+            if (!store) throw CredentialStoreError("não há cofre de credenciais");
+            if (value.empty())
+                store->erase(credential_entry_name(name));
+            else
+                store->write(credential_entry_name(name), value);
+            rewrite.dropped_keys.emplace_back(name);
+        } catch (const CredentialStoreError& e) {
+            problems.push_back(std::string(name) + ": " + e.what());
+        }
+    }
+    for (const auto name : FILE_SETTING_NAMES) rewrite.file_settings.emplace_back(name, _text_setting(name)->get());
+
+    const auto path = env_path();
+    // An existing file that cannot be read is left alone: rewriting it
+    // from nothing would lose its other lines.
+    std::string existing;
+    bool readable = true;
+    std::error_code exists_error;
+    if (std::filesystem::exists(path, exists_error)) {
+        std::ifstream in(path, std::ios::binary);
+        readable = in.is_open();
+        if (readable) {
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            existing = buffer.str();
+            readable = !in.bad();
+        }
+    }
+    if (!readable) {
+        problems.push_back("não foi possível ler " + path.string());
+    } else {
+        try {
+            write_file_atomically(path, rewrite_dotenv(existing, rewrite));
+        } catch (const std::exception& e) {
+            problems.push_back(e.what());
+        }
+    }
+
+    if (!problems.empty()) {
+        std::string message = "Não foi possível salvar todas as configurações:";
+        for (const auto& p : problems) message += "\n" + p;
+        throw SettingsError(message);
+    }
+}
+
+}  // namespace ombrix

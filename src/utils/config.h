@@ -1,0 +1,121 @@
+#pragma once
+
+// The process-wide settings store. Built once at start from the environment,
+// the .env file of the application's base directory, and the credential
+// store; assigned on the UI thread only, read from any thread.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrix {
+
+class CredentialStore;
+
+// One named setting. Every read returns a copy taken under the store's single
+// lock, so a reader on another thread never sees a value half written.
+template <class T>
+class Setting {
+public:
+    Setting(std::mutex& lock, T initial) : _lock(lock), _value(std::move(initial)) {}
+    Setting(const Setting&) = delete;
+    Setting& operator=(const Setting&) = delete;
+
+    T get() const {
+        std::lock_guard guard(_lock);
+        return _value;
+    }
+    void set(T value) {
+        std::lock_guard guard(_lock);
+        _value = std::move(value);
+    }
+
+private:
+    std::mutex& _lock;
+    T _value;
+};
+
+enum class SettingKind { Text, Integer, Real, Boolean };
+enum class SettingStorage { None, EnvFile, CredentialStore };
+
+struct SettingInfo {
+    std::string_view name;
+    SettingKind kind;
+    bool from_env;  // read at start from the variable of the same name
+    SettingStorage persisted;
+};
+
+// Every setting in declaration order.
+const std::vector<SettingInfo>& setting_infos();
+const SettingInfo* find_setting(std::string_view name);
+
+// Where start-up takes its values from.
+struct ConfigSources {
+    std::filesystem::path base_dir;  // holds .env
+    std::filesystem::path home_dir;
+    CredentialStore* credentials = nullptr;  // may be null: no secrets then
+};
+
+class Config {
+    mutable std::mutex _lock;  // the one lock of every setting; declared first
+
+public:
+    Config();
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+
+    Setting<std::string> ANTHROPIC_API_KEY{_lock, ""};
+    Setting<std::string> CLAUDE_MODEL{_lock, "claude-opus-4-6"};
+    Setting<std::string> SCREENSHOT_DIR{_lock, ""};
+    Setting<std::string> RECORDINGS_DIR{_lock, ""};
+    Setting<std::string> STOP_HOTKEY{_lock, "ctrl+shift+F10"};
+    Setting<double> OVERLAY_OPACITY{_lock, 0.85};
+    Setting<int> SCREENSHOT_MAX_WIDTH{_lock, 800};
+    Setting<std::string> SCREENSHOT_FORMAT{_lock, "jpeg"};
+    Setting<int> SCREENSHOT_QUALITY{_lock, 65};
+    Setting<std::string> PLATFORM_API_URL{_lock, ""};
+    Setting<std::string> PLATFORM_JWT_TOKEN{_lock, ""};
+    Setting<std::string> PLATFORM_AUTH_EMAIL{_lock, ""};
+    Setting<bool> CAPTURE_CLIPBOARD{_lock, false};
+    Setting<bool> VALIDATE_FIELD_VALUES{_lock, true};
+
+    // Start-up: loads .env into the environment, reads every setting from
+    // its variable or default, fills empty secrets from the credential store
+    // and creates the working directories.
+    void load(const ConfigSources& sources);
+
+    // Creates SCREENSHOT_DIR and RECORDINGS_DIR with their parents. Returns
+    // the directories that could not be created.
+    std::vector<std::string> ensure_dirs();
+
+    // Stores the six persisted settings: the secrets in the credential store,
+    // the others as lines of .env. Throws SettingsError with the text to show
+    // when something could not be stored; what could be stored is stored.
+    void _persist_env();
+
+    // A setting as text: booleans true/false, numbers in their shortest form.
+    std::optional<std::string> value_text(std::string_view name) const;
+    // Assigns a text setting by name; false for an unknown or non-text one.
+    bool set_text(std::string_view name, std::string value);
+
+    std::filesystem::path env_path() const;
+
+private:
+    Setting<std::string>* _text_setting(std::string_view name);
+    const Setting<std::string>* _text_setting(std::string_view name) const;
+
+    std::filesystem::path _base_dir;
+    CredentialStore* _credentials = nullptr;
+};
+
+// The settings of this process.
+extern Config config;
+
+// Entry names of the secrets in the credential store.
+std::string credential_entry_name(std::string_view setting);
+
+}  // namespace ombrix

@@ -1,0 +1,179 @@
+#include "utils/dotenv.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "utils/env.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::string_view BLANKS = " \t";
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(BLANKS);
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(BLANKS);
+    return s.substr(first, last - first + 1);
+}
+
+// Lines without their line break; a CR before the LF belongs to the break.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        auto end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string_view strip_bom(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
+}
+
+std::string unquote_double(std::string_view body) {
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\' && i + 1 < body.size()) {
+            const char next = body[++i];
+            switch (next) {
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                case '"': out += '"'; break;
+                case '\\': out += '\\'; break;
+                default:
+                    out += '\\';
+                    out += next;
+            }
+        } else {
+            out += body[i];
+        }
+    }
+    return out;
+}
+
+std::string parse_value(std::string_view raw) {
+    std::string_view value = trim(raw);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) {
+        const char quote = value.front();
+        // The closing quote is the last one on the line; text after it can
+        // only be a comment.
+        const auto close = value.rfind(quote);
+        if (close > 0) {
+            const std::string_view body = value.substr(1, close - 1);
+            return quote == '"' ? unquote_double(body) : std::string(body);
+        }
+    }
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+            value = trim(value.substr(0, i));
+            break;
+        }
+    }
+    return std::string(value);
+}
+
+std::string read_whole_file(const std::filesystem::path& path, bool& ok) {
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    if (!ok) return {};
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+}  // namespace
+
+std::map<std::string, std::string> parse_dotenv(std::string_view text) {
+    std::map<std::string, std::string> values;
+    for (std::string_view line : split_lines(strip_bom(text))) {
+        const std::string_view content = trim(line);
+        if (content.empty() || content.front() == '#') continue;
+        const auto eq = content.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string_view key = trim(content.substr(0, eq));
+        if (key.substr(0, 7) == "export " || key.substr(0, 7) == "export\t") key = trim(key.substr(7));
+        if (key.empty()) continue;
+        values[std::string(key)] = parse_value(content.substr(eq + 1));
+    }
+    return values;
+}
+
+std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path) {
+    bool ok = false;
+    const std::string text = read_whole_file(path, ok);
+    if (!ok) return {};
+    auto values = parse_dotenv(text);
+    for (const auto& [key, value] : values) {
+        if (!get_env(key)) set_env(key, value);
+    }
+    return values;
+}
+
+std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite) {
+    std::vector<bool> written(rewrite.file_settings.size(), false);
+    std::string out;
+    out.reserve(existing.size() + 256);
+    auto emit = [&](std::string_view line) {
+        out += line;
+        out += rewrite.line_break;
+    };
+    for (std::string_view line : split_lines(existing)) {
+        const std::string_view key = trim(line.substr(0, line.find('=')));
+        const auto setting = std::find_if(rewrite.file_settings.begin(), rewrite.file_settings.end(),
+                                          [&](const auto& entry) { return entry.first == key; });
+        if (setting != rewrite.file_settings.end()) {
+            written[static_cast<std::size_t>(setting - rewrite.file_settings.begin())] = true;
+            emit(setting->first + "=" + setting->second);
+        } else if (std::find(rewrite.dropped_keys.begin(), rewrite.dropped_keys.end(), key) ==
+                   rewrite.dropped_keys.end()) {
+            emit(line);
+        }
+    }
+    for (std::size_t i = 0; i < rewrite.file_settings.size(); ++i) {
+        const auto& [key, value] = rewrite.file_settings[i];
+        if (!written[i] && !value.empty()) emit(key + "=" + value);
+    }
+    return out;
+}
+
+void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path temp = path.parent_path() / (path.filename().string() + ".tmp-" + std::to_string(random()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("não foi possível criar " + temp.string());
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            throw std::runtime_error("não foi possível escrever " + temp.string());
+        }
+    }
+    std::error_code error;
+    // Keep the file's own permissions; a new file gets the default ones.
+    if (const auto status = fs::status(path, error); !error && fs::exists(status))
+        fs::permissions(temp, status.permissions(), error);
+    fs::rename(temp, path, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw std::runtime_error("não foi possível substituir " + path.string() + ": " + error.message());
+    }
+}
+
+}  // namespace ombrix

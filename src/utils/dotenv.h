@@ -1,0 +1,43 @@
+#pragma once
+
+// The .env file: reading it the way the common .env loaders do, and
+// rewriting it in place for the persisted settings.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace ombrix {
+
+// Assignments of a .env text, later lines winning over earlier ones.
+// Accepted forms: KEY=value, export KEY=value, blanks around key and value,
+// 'single' (literal) and "double" quoted values (\n, \t, \", \\ escapes), and
+// a comment after an unquoted value when a blank precedes its "#".
+std::map<std::string, std::string> parse_dotenv(std::string_view text);
+
+// Reads `path` (UTF-8) and sets every variable the environment does not
+// already hold. Returns the file's assignments; a missing or unreadable file
+// gives none.
+std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path);
+
+struct EnvRewrite {
+    // Settings written as KEY=value lines, in the order of appending.
+    std::vector<std::pair<std::string, std::string>> file_settings;
+    // Keys whose lines are dropped.
+    std::vector<std::string> dropped_keys;
+    std::string line_break = "\n";
+};
+
+// The new text of a .env file: every line keyed by a file setting replaced
+// with its current value, lines of dropped keys removed, all other lines
+// kept, and the file settings that had no line and are not empty appended.
+std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite);
+
+// Replaces the file's content atomically: a temporary file beside it is
+// written, flushed and renamed over it. Throws std::runtime_error.
+void write_file_atomically(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace ombrix

@@ -1,0 +1,44 @@
+#pragma once
+
+// Screenshot re-encoding for the Messages API and thumbnails for the action
+// list. Stateless; callable from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ombrix {
+
+// A file that is missing, unreadable or not a decodable image.
+class ImageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// 8-bit pixels, row after row, `bands` bytes per pixel (3 RGB, 4 RGBA).
+struct Image {
+    int width = 0;
+    int height = 0;
+    int bands = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// The image as JPEG bytes, scaled down with Lanczos to `max_width` when it
+// is wider (height truncated), as 8-bit RGB. Throws ImageError.
+std::string compress_screenshot(const std::filesystem::path& path, int max_width = 800, int quality = 70);
+
+// base64 of compress_screenshot(path, max_width, 70). Throws ImageError.
+std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800);
+
+// The image shrunk with Lanczos to fit inside the box, keeping its aspect
+// ratio; never enlarged. Throws ImageError.
+Image create_thumbnail(const std::filesystem::path& path, int box_width = 120, int box_height = 80);
+
+// Decodes an image file as is (for tests and tools). Throws ImageError.
+Image load_image(const std::filesystem::path& path);
+// Decodes image bytes held in memory. Throws ImageError.
+Image decode_image(const std::string& bytes);
+
+}  // namespace ombrix

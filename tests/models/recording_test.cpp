@@ -1,0 +1,212 @@
+#include "models/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ombrix {
+namespace {
+
+std::string read_fixture(const std::string& name) {
+    std::ifstream in(std::string(OMBRIX_FIXTURES) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ActionPtr make(ActionType type, double timestamp) { return std::make_shared<RecordedAction>(type, timestamp); }
+
+// One action of each kind, with a fully described element on the click.
+Recording sample_recording() {
+    Recording r;
+    r.name = "Cadastro de clientes — São Paulo";
+    r.description = "não é escrita";
+
+    auto click = make(ActionType::CLICK, 1700000000.25);
+    click->x = 120;
+    click->y = 340;
+    click->rel_x = 20;
+    click->rel_y = 40;
+    click->window_rect = WindowRect{100, 300, 900, 900, 800, 600};
+    click->window_title = "Cadastro";
+    click->screenshot_path = "/tmp/action_0001.jpg";
+    auto el = std::make_shared<ElementInfo>();
+    el->name = "Salvar";
+    el->automation_id = "btnSalvar";
+    el->control_type = "ButtonControl";
+    el->class_name = "Button";
+    el->framework_id = "Win32";
+    el->localized_control_type = "botão";
+    el->process_id = 4242;
+    el->help_text = "Salva o cadastro";
+    el->aria_properties = "not written";
+    el->is_enabled = false;
+    el->is_read_only = true;
+    el->value = "v";
+    el->legacy_description = "desc";
+    el->legacy_value = "not written";
+    el->patterns = Json{{"invocable", true}, {"scroll", Json{{"h_percent", 12.5}, {"v_percent", 0.0}}}};
+    el->bounding_rect = BoundingRect{1, 2, 3, 4};
+    el->parent_chain = {{"Cadastro", "", "WindowControl", "#32770", "Win32"}};
+    click->set_element(el);
+    r.add_action(click);
+
+    auto bare_click = make(ActionType::RIGHT_CLICK, 1700000001.0);
+    r.add_action(bare_click);
+
+    auto typed = make(ActionType::TYPE_TEXT, 1700000002.5);
+    typed->text = "João \"Zé\"\n\ttab";
+    r.add_action(typed);
+    auto variable = make(ActionType::TYPE_TEXT, 1700000003.0);
+    variable->text = "123.456.789-00";
+    variable->is_variable = true;
+    variable->variable_name = "cpf_cliente";
+    r.add_action(variable);
+    auto empty_typed = make(ActionType::TYPE_TEXT, 1700000003.5);
+    r.add_action(empty_typed);
+
+    auto keys = make(ActionType::PRESS_KEYS, 1700000004.0);
+    keys->keys = {"ctrl", "s"};
+    r.add_action(keys);
+    auto scroll = make(ActionType::SCROLL, 1700000005.0);
+    scroll->text = "up";
+    scroll->x = 5;
+    r.add_action(scroll);
+    auto wait = make(ActionType::WAIT, 1700000006.0);
+    r.add_action(wait);
+    auto app = make(ActionType::APP_OPENED, 1700000007.0);
+    app->window_title = "Bloco de Notas";
+    app->text = "notepad.exe";
+    r.add_action(app);
+    auto focus = make(ActionType::WINDOW_FOCUS, 1700000008.0);
+    focus->window_title = "Calculadora";
+    r.add_action(focus);
+    auto clip = make(ActionType::CLIPBOARD, 1700000009.0);
+    clip->text = "copiado";
+    r.add_action(clip);
+    auto paste = make(ActionType::CLIPBOARD, 1700000010.0);
+    paste->keys = {"paste"};
+    r.add_action(paste);
+
+    r.variables.push_back({"cpf_cliente", "Cpf Cliente", "config", false, "x"});
+    return r;
+}
+
+TEST(RecordingDocumentTest, WritesEveryTypeExactly) {
+    EXPECT_EQ(sample_recording().to_json(), read_fixture("recording_all_types.json"));
+}
+
+TEST(RecordingDocumentTest, EmptyRecording) {
+    Recording r;
+    EXPECT_EQ(r.to_json(), "{\n  \"name\": \"Nova Automação\",\n  \"actions\": [],\n  \"variables\": []\n}");
+}
+
+TEST(RecordingDocumentTest, ElementWithDefaultsWritesOnlyTheEightMembers) {
+    Recording r;
+    auto click = make(ActionType::CLICK, 1.0);
+    click->set_element(std::make_shared<ElementInfo>());
+    r.add_action(click);
+    const Json element = r.to_dict()["actions"][0]["element"];
+    std::vector<std::string> keys;
+    for (const auto& item : element.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"name", "automation_id", "control_type", "class_name", "locator",
+                                              "framework_id", "localized_type", "is_enabled"}));
+    EXPECT_EQ(element["is_enabled"], true);
+}
+
+TEST(RecordingDocumentTest, TextThatIsNotUtf8IsWrittenWithReplacementCharacters) {
+    Recording r;
+    auto typed = make(ActionType::TYPE_TEXT, 1.0);
+    typed->text = "caf\xE9";
+    r.add_action(typed);
+    EXPECT_NE(r.to_json().find("\"text\": \"caf\xEF\xBF\xBD\""), std::string::npos);
+}
+
+TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
+    const Recording original = sample_recording();
+    const Recording read = recording_from_json(original.to_json());
+    EXPECT_EQ(read.name, original.name);
+    EXPECT_EQ(read.description, "");
+    EXPECT_EQ(read.started_at, 0.0);
+    ASSERT_EQ(read.action_count(), original.action_count());
+    const auto click = read.action_at(0);
+    EXPECT_EQ(click->timestamp, 1700000000.25);
+    EXPECT_EQ(click->x, 120);
+    EXPECT_EQ(click->rel_x, 0);
+    EXPECT_FALSE(click->window_rect);
+    EXPECT_EQ(click->element(), nullptr);
+    EXPECT_EQ(click->window_title, "Cadastro");
+    EXPECT_EQ(read.action_at(2)->text, "João \"Zé\"\n\ttab");
+    EXPECT_TRUE(read.action_at(3)->is_variable);
+    EXPECT_EQ(read.action_at(3)->variable_name, "cpf_cliente");
+    EXPECT_EQ(read.action_at(3)->text, "");
+    EXPECT_EQ(read.action_at(5)->keys, (std::vector<std::string>{"ctrl", "s"}));
+    EXPECT_EQ(read.action_at(6)->text, "");  // the scroll direction is not written
+    EXPECT_EQ(read.action_at(6)->display_text(), "Scroll down");
+    EXPECT_EQ(read.action_at(7)->wait_seconds, 2.0);
+    EXPECT_EQ(read.action_at(8)->window_title, "Bloco de Notas");
+    EXPECT_EQ(read.action_at(8)->text, "");  // process_name is not read back
+    EXPECT_EQ(read.action_at(11)->keys, std::vector<std::string>{});
+    ASSERT_EQ(read.variables.size(), 1u);
+    EXPECT_EQ(read.variables[0], (VariableBinding{"cpf_cliente", "Cpf Cliente", "config", true, ""}));
+
+    // Written again, the losses show and nothing else changes.
+    const Json again = read.to_dict();
+    EXPECT_EQ(again["actions"][0]["rel_x"], 0);
+    EXPECT_FALSE(again["actions"][0].contains("element"));
+    EXPECT_EQ(again["actions"][10]["clipboard_content"], "");
+    EXPECT_EQ(again["actions"][11]["clipboard_operation"], "copy");
+    EXPECT_EQ(recording_from_dict(again).to_json(), read.to_json());
+}
+
+TEST(RecordingTest, RemoveActionIgnoresIndexesOutOfRange) {
+    Recording r;
+    for (int i = 0; i < 3; ++i) r.add_action(make(ActionType::WAIT, i));
+    r.remove_action(-1);
+    r.remove_action(3);
+    EXPECT_EQ(r.action_count(), 3u);
+    r.remove_action(1);
+    ASSERT_EQ(r.action_count(), 2u);
+    EXPECT_EQ(r.action_at(1)->timestamp, 2.0);
+    EXPECT_EQ(r.action_at(2), nullptr);
+}
+
+TEST(RecordingTest, Duration) {
+    Recording r;
+    EXPECT_EQ(r.duration(), 0.0);
+    r.started_at = now_seconds() - 10.0;
+    const double running = r.duration();
+    EXPECT_GE(running, 10.0);
+    EXPECT_LT(running, 60.0);
+    r.stopped_at = r.started_at + 3.5;
+    EXPECT_DOUBLE_EQ(r.duration(), 3.5);
+}
+
+TEST(RecordingTest, WritingWhileActionsAreAddedGivesConsistentSnapshots) {
+    Recording r;
+    std::thread producer([&] {
+        for (int i = 0; i < 2000; ++i) r.add_action(make(ActionType::WAIT, i));
+    });
+    std::size_t last = 0;
+    for (int i = 0; i < 50; ++i) {
+        const Json doc = r.to_dict();
+        EXPECT_GE(doc["actions"].size(), last);
+        last = doc["actions"].size();
+    }
+    producer.join();
+    EXPECT_EQ(r.to_dict()["actions"].size(), 2000u);
+}
+
+TEST(RecordingTest, CopiesShareActionsButNotTheList) {
+    Recording r;
+    r.add_action(make(ActionType::WAIT, 1));
+    Recording copy = r;
+    copy.add_action(make(ActionType::WAIT, 2));
+    EXPECT_EQ(r.action_count(), 1u);
+    EXPECT_EQ(copy.action_at(0), r.action_at(0));
+}
+
+}  // namespace
+}  // namespace ombrix

@@ -1,0 +1,152 @@
+#include "utils/config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/fake/memory_credential_store.h"
+#include "utils/errors.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets its own base and home directories and a clean environment
+// for every variable the store reads.
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("ombrix-config-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "base");
+        for (const auto& info : setting_infos()) ::unsetenv(std::string(info.name).c_str());
+    }
+    void TearDown() override {
+        fs::remove_all(root);
+        for (const auto& info : setting_infos()) ::unsetenv(std::string(info.name).c_str());
+    }
+
+    void write_env(const std::string& text) { std::ofstream(root / "base" / ".env", std::ios::binary) << text; }
+    std::string read_env() {
+        std::ifstream in(root / "base" / ".env", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void load(Config& c) { c.load({root / "base", root / "home", &store}); }
+
+    fs::path root;
+    MemoryCredentialStore store;
+};
+
+TEST_F(ConfigTest, DefaultsWithoutEnvFileAndDirectoriesCreated) {
+    Config c;
+    load(c);
+    EXPECT_EQ(c.CLAUDE_MODEL.get(), "claude-opus-4-6");
+    EXPECT_EQ(c.SCREENSHOT_DIR.get(), (root / "home" / ".ombrix-recorder" / "screenshots").string());
+    EXPECT_EQ(c.RECORDINGS_DIR.get(), (root / "home" / ".ombrix-recorder" / "recordings").string());
+    EXPECT_TRUE(fs::is_directory(c.SCREENSHOT_DIR.get()));
+    EXPECT_TRUE(fs::is_directory(c.RECORDINGS_DIR.get()));
+    EXPECT_EQ(c.value_text("OVERLAY_OPACITY"), "0.85");
+    EXPECT_EQ(c.value_text("SCREENSHOT_MAX_WIDTH"), "800");
+    EXPECT_EQ(c.value_text("SCREENSHOT_QUALITY"), "65");
+    EXPECT_EQ(c.value_text("CAPTURE_CLIPBOARD"), "false");
+    EXPECT_EQ(c.value_text("VALIDATE_FIELD_VALUES"), "true");
+    EXPECT_EQ(c.value_text("STOP_HOTKEY"), "ctrl+shift+F10");
+    EXPECT_EQ(c.value_text("NOPE"), std::nullopt);
+    EXPECT_FALSE(fs::exists(root / "base" / ".env"));
+}
+
+TEST_F(ConfigTest, EnvFileEnvironmentAndCredentialStore) {
+    write_env(
+        "CLAUDE_MODEL=\n"
+        "ANTHROPIC_API_KEY=sk-from-file\n"
+        "PLATFORM_API_URL=https://file\n"
+        "SCREENSHOT_QUALITY=10\n"
+        "SCREENSHOT_FORMAT=png\n");
+    ::setenv("PLATFORM_API_URL", " https://env ", 1);
+    store.write(credential_entry_name("PLATFORM_JWT_TOKEN"), "jwt-stored");
+    Config c;
+    load(c);
+    EXPECT_EQ(c.CLAUDE_MODEL.get(), "");                  // present but empty: no default
+    EXPECT_EQ(c.PLATFORM_API_URL.get(), " https://env ");  // the environment wins, untrimmed
+    EXPECT_EQ(c.ANTHROPIC_API_KEY.get(), "sk-from-file");
+    EXPECT_EQ(c.PLATFORM_JWT_TOKEN.get(), "jwt-stored");
+    EXPECT_EQ(c.SCREENSHOT_QUALITY.get(), 65);  // not read from the environment
+    EXPECT_EQ(c.SCREENSHOT_FORMAT.get(), "jpeg");
+}
+
+TEST_F(ConfigTest, PersistMovesSecretsToTheStoreAndRewritesTheFile) {
+    write_env("# minhas configurações\nANTHROPIC_API_KEY=sk-from-file\nFOO=bar\nPLATFORM_API_URL=https://x");
+    Config c;
+    load(c);
+    c.PLATFORM_API_URL.set("");
+    c.PLATFORM_AUTH_EMAIL.set("ana@example.com");
+    c._persist_env();
+    EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), "sk-from-file");
+    EXPECT_EQ(store.read(credential_entry_name("PLATFORM_JWT_TOKEN")), std::nullopt);
+    EXPECT_EQ(read_env(),
+              "# minhas configurações\nFOO=bar\nPLATFORM_API_URL=\nCLAUDE_MODEL=claude-opus-4-6\nRECORDINGS_DIR=" +
+                  c.RECORDINGS_DIR.get() + "\nPLATFORM_AUTH_EMAIL=ana@example.com\n");
+
+    // An empty secret removes the stored one.
+    c.ANTHROPIC_API_KEY.set("");
+    c._persist_env();
+    EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), std::nullopt);
+    for (const auto& entry : fs::directory_iterator(root / "base"))
+        EXPECT_EQ(entry.path().filename(), ".env") << "temporary file left behind";
+}
+
+TEST_F(ConfigTest, PersistFailuresAreReportedAndLoseNothing) {
+    write_env("ANTHROPIC_API_KEY=sk-keep\n");
+    Config c;
+    load(c);
+    store.set_failing(true);
+    try {
+        c._persist_env();
+        ADD_FAILURE() << "no error";
+    } catch (const SettingsError& e) {
+        EXPECT_NE(std::string(e.what()).find("ANTHROPIC_API_KEY"), std::string::npos);
+        EXPECT_EQ(std::string(e.what()).find("sk-keep"), std::string::npos) << "secret in the message";
+    }
+    // The store refused the key, so its line stays in the file.
+    EXPECT_NE(read_env().find("ANTHROPIC_API_KEY=sk-keep\n"), std::string::npos);
+    EXPECT_NE(read_env().find("CLAUDE_MODEL=claude-opus-4-6\n"), std::string::npos);
+
+    if (::geteuid() != 0) {  // root writes through permissions
+        store.set_failing(false);
+        ::chmod((root / "base").c_str(), 0500);
+        EXPECT_THROW(c._persist_env(), SettingsError);
+        ::chmod((root / "base").c_str(), 0700);
+    }
+}
+
+TEST_F(ConfigTest, PersistIntoAnUnwritablePlaceFails) {
+    Config c;
+    c.load({root / "base" / "missing" / "dir", root / "home", &store});
+    EXPECT_THROW(c._persist_env(), SettingsError);
+}
+
+TEST_F(ConfigTest, SettingsAreReadAsWholeValuesWhileAssigned) {
+    Config c;
+    const std::string a(1000, 'a');
+    const std::string b(2000, 'b');
+    std::thread writer([&] {
+        for (int i = 0; i < 2000; ++i) c.CLAUDE_MODEL.set(i % 2 ? a : b);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const std::string v = c.CLAUDE_MODEL.get();
+        EXPECT_TRUE(v == a || v == b || v == "claude-opus-4-6");
+    }
+    writer.join();
+}
+
+}  // namespace
+}  // namespace ombrix
