@@ -8,8 +8,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   # libraries the program links
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  nlohmann-json3-dev
-  libvips-dev
+  nlohmann-json3-dev libsimdjson-dev
+  libvips-dev libturbojpeg0-dev
   libsecret-1-dev libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev

@@ -48,7 +48,16 @@ std::string in_quotes(std::string_view text) {
     return out;
 }
 
-std::string coordinates(int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; }
+// Built by appending: GCC 12 warns falsely (-Wrestrict, its bug 105329) on
+// "literal" + std::string temporaries when optimising.
+std::string coordinates(int x, int y) {
+    std::string out = "(";
+    out += std::to_string(x);
+    out += ", ";
+    out += std::to_string(y);
+    out += ')';
+    return out;
+}
 
 // "Button [btnOk]" or "[btnOk]" alone when there is no type word.
 std::string with_type_word(const std::string& word, const std::string& label) {
@@ -103,9 +112,11 @@ std::string RecordedAction::_describe_target() const {
         if (!el->name.empty()) return with_type_word(word, in_quotes(utf8_ellipsize(el->name, 40)));
         if (!el->class_name.empty()) {
             const auto dot = el->class_name.rfind('.');
-            const std::string_view tail =
-                dot == std::string::npos ? std::string_view(el->class_name) : std::string_view(el->class_name).substr(dot + 1);
-            return with_type_word(word, "." + std::string(utf8_prefix(tail, 25)));
+            const std::string_view tail = dot == std::string::npos ? std::string_view(el->class_name)
+                                                                   : std::string_view(el->class_name).substr(dot + 1);
+            std::string label = ".";
+            label += utf8_prefix(tail, 25);
+            return with_type_word(word, label);
         }
         if (!word.empty()) return word + " " + coordinates(x, y);
     }
@@ -145,6 +156,8 @@ std::string action_line(const RecordedAction& action) {
     return std::string(action_label_code(action.action_type)) + " " + action.display_text();
 }
 
-std::string format_float(double value) { return Json(value).dump(); }
+std::string format_float(double value) {
+    return Json(value).dump();
+}
 
 }  // namespace ombrix

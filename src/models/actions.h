@@ -30,8 +30,8 @@ enum class ActionType {
 };
 
 inline constexpr ActionType ALL_ACTION_TYPES[] = {
-    ActionType::CLICK,      ActionType::DOUBLE_CLICK, ActionType::RIGHT_CLICK, ActionType::TYPE_TEXT,
-    ActionType::PRESS_KEYS, ActionType::SCROLL,       ActionType::WAIT,        ActionType::APP_OPENED,
+    ActionType::CLICK,        ActionType::DOUBLE_CLICK, ActionType::RIGHT_CLICK, ActionType::TYPE_TEXT,
+    ActionType::PRESS_KEYS,   ActionType::SCROLL,       ActionType::WAIT,        ActionType::APP_OPENED,
     ActionType::WINDOW_FOCUS, ActionType::CLIPBOARD,
 };
 
@@ -121,7 +121,7 @@ public:
     std::string text;
     std::vector<std::string> keys;
     std::string screenshot_path;
-    bool is_variable = false;  // written on the UI thread only
+    bool is_variable = false;   // written on the UI thread only
     std::string variable_name;  // written on the UI thread only
     double wait_seconds = 2.0;
 

@@ -6,7 +6,7 @@ namespace ombrix {
 namespace {
 
 Json rect_object(const WindowRect& r) {
-    return Json{{"left", r.left},   {"top", r.top},     {"right", r.right},
+    return Json{{"left", r.left},     {"top", r.top},     {"right", r.right},
                 {"bottom", r.bottom}, {"width", r.width}, {"height", r.height}};
 }
 

@@ -36,7 +36,7 @@ public:
     double started_at = 0.0;
     double stopped_at = 0.0;
     std::string name = "Nova Automação";  // UI thread only
-    std::string description;               // UI thread only
+    std::string description;              // UI thread only
 
     // Seconds between start and stop, or since the start while running.
     double duration() const;

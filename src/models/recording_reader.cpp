@@ -1,7 +1,11 @@
 // Reading a recording document back into a Recording. Only the members the
 // document defines are read; every value is type-checked so that a hand-made
 // or damaged file gives a message naming its fault instead of a half-read
-// recording.
+// recording. Parsing uses simdjson's DOM: large documents open several times
+// faster than with a general-purpose parser, and it rejects ill-formed UTF-8
+// and nesting deeper than 1024 levels on its own.
+
+#include <simdjson.h>
 
 #include <cmath>
 #include <limits>
@@ -13,33 +17,48 @@
 namespace ombrix {
 namespace {
 
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
     throw RecordingFormatError(where.empty() ? what : where + ": " + what);
 }
 
-std::string key_name(const char* key) { return std::string("\"") + key + "\""; }
-
-const Json* member(const Json& object, const char* key) {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+std::string key_name(const char* key) {
+    return std::string("\"") + key + "\"";
 }
 
-std::string read_text(const Json& object, const char* key, std::string fallback, const std::string& where) {
-    const Json* v = member(object, key);
-    if (!v || v->is_null()) return fallback;
-    if (!v->is_string()) fail(where, key_name(key) + " deve ser um texto");
-    return v->get<std::string>();
+std::optional<element> member(const element& object, const char* key) {
+    element value;
+    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+    return value;
 }
 
-double read_number(const Json& object, const char* key, double fallback, const std::string& where) {
-    const Json* v = member(object, key);
-    if (!v || v->is_null()) return fallback;
-    if (!v->is_number()) fail(where, key_name(key) + " deve ser um número");
-    return v->get<double>();
+bool absent(const std::optional<element>& v) {
+    return !v || v->type() == element_type::NULL_VALUE;
+}
+
+std::string read_text(const element& object, const char* key, std::string fallback, const std::string& where) {
+    const auto v = member(object, key);
+    if (absent(v)) return fallback;
+    std::string_view text;
+    if (v->get(text) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser um texto");
+    return std::string(text);
+}
+
+double read_number(const element& object, const char* key, double fallback, const std::string& where) {
+    const auto v = member(object, key);
+    if (absent(v)) return fallback;
+    switch (v->type()) {
+        case element_type::DOUBLE: return v->get_double().value_unsafe();
+        case element_type::INT64: return static_cast<double>(v->get_int64().value_unsafe());
+        case element_type::UINT64: return static_cast<double>(v->get_uint64().value_unsafe());
+        default: fail(where, key_name(key) + " deve ser um número");
+    }
 }
 
 // Coordinates are whole pixels; a fractional value is truncated.
-int read_int(const Json& object, const char* key, const std::string& where) {
+int read_int(const element& object, const char* key, const std::string& where) {
     const double value = read_number(object, key, 0.0, where);
     if (!(value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
           value < static_cast<double>(std::numeric_limits<int>::max()) + 1.0))
@@ -47,35 +66,38 @@ int read_int(const Json& object, const char* key, const std::string& where) {
     return static_cast<int>(std::trunc(value));
 }
 
-std::vector<std::string> read_text_list(const Json& object, const char* key, const std::string& where) {
-    const Json* v = member(object, key);
+std::vector<std::string> read_text_list(const element& object, const char* key, const std::string& where) {
+    const auto v = member(object, key);
     std::vector<std::string> out;
-    if (!v || v->is_null()) return out;
-    if (!v->is_array()) fail(where, key_name(key) + " deve ser uma lista de textos");
-    out.reserve(v->size());
-    for (const auto& item : *v) {
-        if (!item.is_string()) fail(where, key_name(key) + " deve ser uma lista de textos");
-        out.push_back(item.get<std::string>());
+    if (absent(v)) return out;
+    simdjson::dom::array items;
+    if (v->get(items) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista de textos");
+    for (const element item : items) {
+        std::string_view text;
+        if (item.get(text) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista de textos");
+        out.emplace_back(text);
     }
     return out;
 }
 
-const Json* read_list(const Json& document, const char* key) {
-    const Json* v = member(document, key);
-    if (!v) return nullptr;
-    if (!v->is_array()) fail("", key_name(key) + " deve ser uma lista");
-    return v;
+std::optional<simdjson::dom::array> read_list(const element& document, const char* key) {
+    const auto v = member(document, key);
+    if (!v) return std::nullopt;
+    simdjson::dom::array items;
+    if (v->get(items) != simdjson::SUCCESS) fail("", key_name(key) + " deve ser uma lista");
+    return items;
 }
 
-ActionPtr read_action(const Json& object, std::size_t index) {
+ActionPtr read_action(const element& object, std::size_t index) {
     const std::string where = "ação " + std::to_string(index + 1);
-    if (!object.is_object()) fail(where, "não é um objeto");
-    const Json* type_value = member(object, "type");
+    if (object.type() != element_type::OBJECT) fail(where, "não é um objeto");
+    const auto type_value = member(object, "type");
     if (!type_value) fail(where, "falta a chave \"type\"");
-    if (!type_value->is_string()) fail(where, type_value->dump() + " não é um tipo de ação");
-    const std::string type_text = type_value->get<std::string>();
+    std::string_view type_text;
+    if (type_value->get(type_text) != simdjson::SUCCESS)
+        fail(where, simdjson::minify(*type_value) + " não é um tipo de ação");
     const auto type = action_type_from_value(type_text);
-    if (!type) fail(where, Json(type_text).dump(-1, ' ', false, Json::error_handler_t::replace) + " não é um tipo de ação");
+    if (!type) fail(where, Json(type_text).dump() + " não é um tipo de ação");
 
     auto action = std::make_shared<RecordedAction>(*type, read_number(object, "timestamp", 0.0, where));
     action->x = read_int(object, "x", where);
@@ -92,11 +114,10 @@ ActionPtr read_action(const Json& object, std::size_t index) {
     return action;
 }
 
-VariableBinding read_variable(const Json& object, std::size_t index) {
+VariableBinding read_variable(const element& object, std::size_t index) {
     const std::string where = "variável " + std::to_string(index + 1);
-    if (!object.is_object()) fail(where, "não é um objeto");
-    const Json* name_value = member(object, "name");
-    if (!name_value || name_value->is_null()) fail(where, "falta a chave \"name\"");
+    if (object.type() != element_type::OBJECT) fail(where, "não é um objeto");
+    if (absent(member(object, "name"))) fail(where, "falta a chave \"name\"");
     VariableBinding binding;
     binding.name = read_text(object, "name", {}, where);
     binding.label = read_text(object, "label", binding.name, where);
@@ -106,28 +127,30 @@ VariableBinding read_variable(const Json& object, std::size_t index) {
 
 }  // namespace
 
-Recording recording_from_dict(const Json& document) {
-    if (!document.is_object()) fail("", "o documento não é um objeto JSON");
+Recording recording_from_json(std::string_view text) {
+    simdjson::dom::parser parser;
+    const simdjson::padded_string padded(text);
+    element document;
+    if (const auto error = parser.parse(padded).get(document); error != simdjson::SUCCESS)
+        throw RecordingFormatError(std::string("JSON inválido: ") + simdjson::error_message(error));
+    if (document.type() != element_type::OBJECT) fail("", "o documento não é um objeto JSON");
+
     Recording recording;
     recording.name = read_text(document, "name", "Importada", "");
     recording.description = read_text(document, "description", {}, "");
-    if (const Json* list = read_list(document, "actions")) {
-        for (std::size_t i = 0; i < list->size(); ++i) recording.add_action(read_action((*list)[i], i));
+    if (const auto list = read_list(document, "actions")) {
+        std::size_t i = 0;
+        for (const element item : *list) recording.add_action(read_action(item, i++));
     }
-    if (const Json* list = read_list(document, "variables")) {
-        for (std::size_t i = 0; i < list->size(); ++i) recording.variables.push_back(read_variable((*list)[i], i));
+    if (const auto list = read_list(document, "variables")) {
+        std::size_t i = 0;
+        for (const element item : *list) recording.variables.push_back(read_variable(item, i++));
     }
     return recording;
 }
 
-Recording recording_from_json(std::string_view text) {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        throw RecordingFormatError(std::string("JSON inválido: ") + e.what());
-    }
-    return recording_from_dict(document);
+Recording recording_from_dict(const Json& document) {
+    return recording_from_json(document.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace ombrix

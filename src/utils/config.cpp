@@ -58,7 +58,9 @@ const SettingInfo* find_setting(std::string_view name) {
     return nullptr;
 }
 
-std::string credential_entry_name(std::string_view setting) { return "OmbrixRecorder/" + std::string(setting); }
+std::string credential_entry_name(std::string_view setting) {
+    return "OmbrixRecorder/" + std::string(setting);
+}
 
 Config::Config() {
     // Until start-up has run, the working directories point below the
@@ -136,8 +138,7 @@ void Config::load(const ConfigSources& sources) {
             if (auto stored = sources.credentials->read(credential_entry_name(name))) setting->set(std::move(*stored));
         }
     }
-    for (const auto& dir : ensure_dirs())
-        std::cerr << "Aviso: não foi possível criar o diretório " << dir << "\n";
+    for (const auto& dir : ensure_dirs()) std::cerr << "Aviso: não foi possível criar o diretório " << dir << "\n";
 }
 
 std::vector<std::string> Config::ensure_dirs() {

@@ -52,9 +52,7 @@ std::string unquote_double(std::string_view body) {
                 case 'r': out += '\r'; break;
                 case '"': out += '"'; break;
                 case '\\': out += '\\'; break;
-                default:
-                    out += '\\';
-                    out += next;
+                default: out += '\\'; out += next;
             }
         } else {
             out += body[i];

@@ -14,7 +14,9 @@ std::optional<std::string> get_env(const std::string& name) {
     return out;
 }
 
-void set_env(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
+void set_env(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value.c_str());
+}
 #else
 std::optional<std::string> get_env(const std::string& name) {
     const char* value = std::getenv(name.c_str());
@@ -22,7 +24,9 @@ std::optional<std::string> get_env(const std::string& name) {
     return std::string(value);
 }
 
-void set_env(const std::string& name, const std::string& value) { ::setenv(name.c_str(), value.c_str(), 1); }
+void set_env(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
 #endif
 
 }  // namespace ombrix

@@ -26,11 +26,16 @@ std::shared_ptr<const ElementInfo> element(std::string name, std::string id, std
 
 TEST(ActionTypeTest, ValuesAndLabelCodesRoundTrip) {
     const std::pair<ActionType, std::pair<const char*, const char*>> table[] = {
-        {ActionType::CLICK, {"click", "[CLK]"}},         {ActionType::DOUBLE_CLICK, {"double_click", "[DBL]"}},
-        {ActionType::RIGHT_CLICK, {"right_click", "[RCK]"}}, {ActionType::TYPE_TEXT, {"type_text", "[TXT]"}},
-        {ActionType::PRESS_KEYS, {"press_keys", "[KEY]"}},   {ActionType::SCROLL, {"scroll", "[SCR]"}},
-        {ActionType::WAIT, {"wait", "[WAI]"}},             {ActionType::APP_OPENED, {"app_opened", "[APP]"}},
-        {ActionType::WINDOW_FOCUS, {"window_focus", "[WIN]"}}, {ActionType::CLIPBOARD, {"clipboard", "[CLB]"}},
+        {ActionType::CLICK, {"click", "[CLK]"}},
+        {ActionType::DOUBLE_CLICK, {"double_click", "[DBL]"}},
+        {ActionType::RIGHT_CLICK, {"right_click", "[RCK]"}},
+        {ActionType::TYPE_TEXT, {"type_text", "[TXT]"}},
+        {ActionType::PRESS_KEYS, {"press_keys", "[KEY]"}},
+        {ActionType::SCROLL, {"scroll", "[SCR]"}},
+        {ActionType::WAIT, {"wait", "[WAI]"}},
+        {ActionType::APP_OPENED, {"app_opened", "[APP]"}},
+        {ActionType::WINDOW_FOCUS, {"window_focus", "[WIN]"}},
+        {ActionType::CLIPBOARD, {"clipboard", "[CLB]"}},
     };
     for (const auto& [type, names] : table) {
         EXPECT_EQ(action_type_value(type), names.first);
@@ -55,7 +60,8 @@ TEST(ElementInfoTest, BestLocatorTakesTheFirstRuleThatApplies) {
         {"", "", "", "Button", ""},
         {"", "", "ButtonControl", "", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(element(c.name, c.id, c.type, c.cls)->best_locator(), c.expected) << c.expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(element(c.name, c.id, c.type, c.cls)->best_locator(), c.expected) << c.expected;
 }
 
 TEST(RecordedActionTest, ClickTargetDescriptions) {

@@ -68,15 +68,18 @@ TEST(RecordingReaderTest, RejectsWhatIsNotARecordingWithTheCause) {
 
 TEST(RecordingReaderTest, HostileInputGivesAnErrorNotACrash) {
     const std::string deep_array = std::string(100000, '[') + std::string(100000, ']');
-    const std::string deep_in_action =
-        R"({"actions": [{"type": "click", "extra": )" + deep_array + "}]}";
+    const std::string deep_in_action = R"({"actions": [{"type": "click", "extra": )" + deep_array + "}]}";
+    const std::string nested_extra =
+        R"({"actions": [{"type": "click", "extra": )" + std::string(200, '[') + std::string(200, ']') + "}]}";
     const std::string bad_utf8 = "{\"name\": \"caf\xE9\"}";
     const std::string cut = R"({"actions": [{"type": "cli)";
-    for (const std::string& text : {deep_array, bad_utf8, cut, std::string(""), std::string("\0x", 2)}) {
-        EXPECT_THROW(recording_from_json(text), RecordingFormatError);
+    const std::string big_int = R"({"actions": [{"type": "click", "x": 123456789012345678901234567890}]})";
+    for (const std::string& text :
+         {deep_array, deep_in_action, bad_utf8, cut, big_int, std::string(""), std::string("\0x", 2)}) {
+        EXPECT_THROW(recording_from_json(text), RecordingFormatError) << text.substr(0, 80);
     }
-    // An unknown member, however deep, is ignored.
-    EXPECT_EQ(recording_from_json(deep_in_action).action_count(), 1u);
+    // Unknown members are ignored, nested or not.
+    EXPECT_EQ(recording_from_json(nested_extra).action_count(), 1u);
 }
 
 TEST(RecordingReaderTest, ReadsALargeDocument) {

@@ -16,7 +16,9 @@ std::string read_fixture(const std::string& name) {
     return s.str();
 }
 
-ActionPtr make(ActionType type, double timestamp) { return std::make_shared<RecordedAction>(type, timestamp); }
+ActionPtr make(ActionType type, double timestamp) {
+    return std::make_shared<RecordedAction>(type, timestamp);
+}
 
 // One action of each kind, with a fully described element on the click.
 Recording sample_recording() {

@@ -75,7 +75,7 @@ TEST_F(ConfigTest, EnvFileEnvironmentAndCredentialStore) {
     store.write(credential_entry_name("PLATFORM_JWT_TOKEN"), "jwt-stored");
     Config c;
     load(c);
-    EXPECT_EQ(c.CLAUDE_MODEL.get(), "");                  // present but empty: no default
+    EXPECT_EQ(c.CLAUDE_MODEL.get(), "");                   // present but empty: no default
     EXPECT_EQ(c.PLATFORM_API_URL.get(), " https://env ");  // the environment wins, untrimmed
     EXPECT_EQ(c.ANTHROPIC_API_KEY.get(), "sk-from-file");
     EXPECT_EQ(c.PLATFORM_JWT_TOKEN.get(), "jwt-stored");

@@ -22,15 +22,9 @@ TEST(DotenvParseTest, CommonForms) {
         "TWICE=first\n"
         "TWICE=second");
     const std::map<std::string, std::string> expected = {
-        {"PLAIN", "value"},
-        {"SPACED", "padded value"},
-        {"EMPTY", ""},
-        {"EXPORTED", "yes"},
-        {"DOUBLE", "line\nbreak \"q\""},
-        {"SINGLE", "raw \\n #kept"},
-        {"COMMENTED", "abc"},
-        {"HASH", "abc#not-a-comment"},
-        {"EQUALS", "a=b=c"},
+        {"PLAIN", "value"},   {"SPACED", "padded value"},      {"EMPTY", ""},
+        {"EXPORTED", "yes"},  {"DOUBLE", "line\nbreak \"q\""}, {"SINGLE", "raw \\n #kept"},
+        {"COMMENTED", "abc"}, {"HASH", "abc#not-a-comment"},   {"EQUALS", "a=b=c"},
         {"TWICE", "second"},
     };
     EXPECT_EQ(values, expected);
@@ -71,7 +65,8 @@ TEST(DotenvRewriteTest, ReplacesInPlaceKeepsForeignLinesDropsSecrets) {
 
 TEST(DotenvRewriteTest, EmptyFileGetsNonEmptySettingsInOrder) {
     auto rewrite = file_settings("claude-opus-4-6", "/r", "", "e@x");
-    EXPECT_EQ(rewrite_dotenv("", rewrite), "CLAUDE_MODEL=claude-opus-4-6\nRECORDINGS_DIR=/r\nPLATFORM_AUTH_EMAIL=e@x\n");
+    EXPECT_EQ(rewrite_dotenv("", rewrite),
+              "CLAUDE_MODEL=claude-opus-4-6\nRECORDINGS_DIR=/r\nPLATFORM_AUTH_EMAIL=e@x\n");
     rewrite.line_break = "\r\n";
     EXPECT_EQ(rewrite_dotenv("A=1\r\n", rewrite),
               "A=1\r\nCLAUDE_MODEL=claude-opus-4-6\r\nRECORDINGS_DIR=/r\r\nPLATFORM_AUTH_EMAIL=e@x\r\n");

@@ -36,8 +36,8 @@ protected:
         VImage x = VImage::xyz(width, height);
         VImage base = (x[0] + x[1]).cast(VIPS_FORMAT_UCHAR);
         std::vector<VImage> planes(static_cast<std::size_t>(bands), base);
-        VImage image = VImage::bandjoin(planes).copy(VImage::option()->set(
-            "interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+        VImage image = VImage::bandjoin(planes).copy(
+            VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
         const fs::path path = dir / name;
         image.write_to_file((path.string() + options).c_str());
         return path;
@@ -50,7 +50,7 @@ TEST_F(ImageUtilsTest, CompressScalesWiderImagesAndTruncatesTheHeight) {
     struct Case {
         int width, height, out_width, out_height;
     };
-    const Case cases[] = {{800, 600, 800, 600}, {801, 600, 800, 599}, {1000, 500, 800, 400},
+    const Case cases[] = {{800, 600, 800, 600},  {801, 600, 800, 599}, {1000, 500, 800, 400},
                           {1000, 333, 800, 266}, {300, 200, 300, 200}, {4000, 1, 800, 1}};
     for (const auto& c : cases) {
         const auto path = make("in.jpg", c.width, c.height);
@@ -84,7 +84,9 @@ TEST_F(ImageUtilsTest, ThumbnailFitsTheBoxAndNeverEnlarges) {
     struct Case {
         int width, height, box_w, box_h, out_width, out_height;
     };
-    const Case cases[] = {{600, 400, 80, 56, 80, 53}, {50, 30, 80, 56, 50, 30}, {400, 600, 80, 56, 37, 56},
+    const Case cases[] = {{600, 400, 80, 56, 80, 53},
+                          {50, 30, 80, 56, 50, 30},
+                          {400, 600, 80, 56, 37, 56},
                           {1920, 1080, 120, 80, 120, 68}};
     for (const auto& c : cases) {
         const Image t = create_thumbnail(make("t.jpg", c.width, c.height), c.box_w, c.box_h);
@@ -104,8 +106,12 @@ TEST_F(ImageUtilsTest, UnreadableFilesFail) {
 }
 
 TEST(Base64Test, Rfc4648Vectors) {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
                                                            {"foobar", "Zm9vYmFy"}};
     for (const auto& [in, out] : vectors) EXPECT_EQ(base64_encode(in), out);
     EXPECT_EQ(base64_encode(std::string("\xFF\xFE", 2)), "//4=");

@@ -65,6 +65,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<CredentialStore> make_platform_credential_store() { return std::make_unique<SecretCredentialStore>(); }
+std::unique_ptr<CredentialStore> make_platform_credential_store() {
+    return std::make_unique<SecretCredentialStore>();
+}
 
 }  // namespace ombrix

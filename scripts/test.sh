@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the optimised build with warnings as
+# errors and the format check, the same suite under AddressSanitizer and
+# UBSan, and a bounded libFuzzer run of the recording document reader.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+echo "== build (warnings as errors) and format check"
+cmake --preset ci
+cmake --build --preset ci -j "$jobs"
+cmake --build --preset ci --target format-check
+
+echo "== tests"
+ctest --preset ci -j "$jobs"
+
+echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+
+echo "== fuzzing the recording reader (${OMBRIX_FUZZ_SECONDS:-20} s)"
+if command -v clang++ >/dev/null; then
+  cmake --preset fuzz
+  cmake --build --preset fuzz -j "$jobs"
+  corpus=$(mktemp -d)
+  trap 'rm -rf "$corpus"' EXIT
+  cp tests/fuzz/corpus/* tests/fixtures/recording_all_types.json "$corpus"/
+  (cd "$corpus" && "$OLDPWD/build/fuzz/tests/fuzz/recording_reader_fuzz" \
+      -max_total_time="${OMBRIX_FUZZ_SECONDS:-20}" -max_len=65536 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)
+else
+  echo "clang++ not found: fuzzing skipped"
+fi
+echo "== all tests passed"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The settings command, run as a user would: listing, setting, secrets from
+# standard input, refused names and an unwritable base directory.
+set -u
+exe="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+passes=0
+check() {  # check DESCRIPTION COMMAND...
+  local what="$1"; shift
+  if "$@"; then echo "ok - $what"; passes=$((passes + 1)); else echo "FAIL - $what"; failures=$((failures + 1)); fi
+}
+
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
+mkdir -p "$OMBRIX_HOME"
+unset ANTHROPIC_API_KEY CLAUDE_MODEL SCREENSHOT_DIR RECORDINGS_DIR PLATFORM_API_URL PLATFORM_JWT_TOKEN PLATFORM_AUTH_EMAIL
+printf 'ANTHROPIC_API_KEY=sk-ant-very-secret\nCLAUDE_MODEL=from-file\n' > "$OMBRIX_HOME/.env"
+
+out=$(PLATFORM_API_URL=https://env.example "$exe" settings 2>"$work/err"); rc=$?
+expected="ANTHROPIC_API_KEY=***
+CLAUDE_MODEL=from-file
+SCREENSHOT_DIR=$HOME/.ombrix-recorder/screenshots
+RECORDINGS_DIR=$HOME/.ombrix-recorder/recordings
+STOP_HOTKEY=ctrl+shift+F10
+OVERLAY_OPACITY=0.85
+SCREENSHOT_MAX_WIDTH=800
+SCREENSHOT_FORMAT=jpeg
+SCREENSHOT_QUALITY=65
+PLATFORM_API_URL=https://env.example
+PLATFORM_JWT_TOKEN=
+PLATFORM_AUTH_EMAIL=
+CAPTURE_CLIPBOARD=false
+VALIDATE_FIELD_VALUES=true"
+check "settings lists every setting in order, secrets masked" test "$rc:$out" = "0:$expected"
+check "settings created the working directories" test -d "$HOME/.ombrix-recorder/screenshots" -a -d "$HOME/.ombrix-recorder/recordings"
+
+out=$("$exe" settings set PLATFORM_API_URL https://plataforma.example 2>&1); rc=$?
+check "settings set prints nothing and succeeds" test "$rc:$out" = "0:"
+# The key moved to the credential store (in memory here), so its line is gone.
+check ".env holds the file settings and no secret" \
+  test "$(cat "$OMBRIX_HOME/.env")" = "CLAUDE_MODEL=from-file
+RECORDINGS_DIR=$HOME/.ombrix-recorder/recordings
+PLATFORM_API_URL=https://plataforma.example"
+
+out=$(printf 'jwt-from-stdin\n' | "$exe" settings set PLATFORM_JWT_TOKEN - 2>&1); rc=$?
+check "a secret is read from standard input" test "$rc:$out" = "0:"
+check "no secret reached .env" bash -c "! grep -q -e jwt-from-stdin -e sk-ant '$OMBRIX_HOME/.env'"
+
+for name in STOP_HOTKEY NO_SUCH_SETTING; do
+  "$exe" settings set "$name" x >/dev/null 2>&1; rc=$?
+  check "settings set $name is refused with 2" test "$rc" = 2
+done
+"$exe" settings set CLAUDE_MODEL >/dev/null 2>&1; rc=$?
+check "settings set without a value is wrong usage" test "$rc" = 2
+"$exe" frobnicate >/dev/null 2>&1; rc=$?
+check "an unknown command is wrong usage" test "$rc" = 2
+
+out=$(OMBRIX_HOME="$work/missing/dir" "$exe" settings set CLAUDE_MODEL m 2>&1); rc=$?
+check "an unwritable .env gives exit 1 and a message" test "$rc" = 1 -a -n "$out"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
