@@ -1,87 +1,158 @@
 #include "models/recording.h"
 
+#include "models/json_writers.h"
+
 #include <utility>
 
 namespace ombrix {
 namespace {
 
-Json rect_object(const WindowRect& r) {
-    return Json{{"left", r.left},     {"top", r.top},     {"right", r.right},
-                {"bottom", r.bottom}, {"width", r.width}, {"height", r.height}};
+// The document is described once, against a writer that either builds a
+// Json value (to_dict) or streams the text directly (to_json).
+
+template <class W>
+void text_member(W& w, const char* key, std::string_view value) {
+    w.key(key);
+    w.value(value);
 }
 
-void add_if_not_empty(Json& object, const char* key, const std::string& value) {
-    if (!value.empty()) object[key] = value;
+template <class W>
+void text_member_if_not_empty(W& w, const char* key, const std::string& value) {
+    if (!value.empty()) text_member(w, key, value);
 }
 
-Json element_object(const ElementInfo& el) {
-    Json out = Json::object();
-    out["name"] = el.name;
-    out["automation_id"] = el.automation_id;
-    out["control_type"] = el.control_type;
-    out["class_name"] = el.class_name;
-    out["locator"] = el.best_locator();
-    out["framework_id"] = el.framework_id;
-    out["localized_type"] = el.localized_control_type;
-    out["is_enabled"] = el.is_enabled;
-    add_if_not_empty(out, "help_text", el.help_text);
-    add_if_not_empty(out, "accelerator_key", el.accelerator_key);
-    add_if_not_empty(out, "access_key", el.access_key);
-    add_if_not_empty(out, "aria_role", el.aria_role);
-    add_if_not_empty(out, "value", el.value);
-    if (el.is_read_only) out["is_read_only"] = true;
-    add_if_not_empty(out, "legacy_description", el.legacy_description);
-    if (el.patterns.is_object() && !el.patterns.empty()) out["patterns"] = el.patterns;
-    if (!el.parent_chain.empty()) {
-        Json parents = Json::array();
-        for (const auto& p : el.parent_chain) {
-            parents.push_back(Json{{"name", p.name},
-                                   {"automation_id", p.automation_id},
-                                   {"control_type", p.control_type},
-                                   {"class_name", p.class_name},
-                                   {"framework_id", p.framework_id}});
-        }
-        out["parents"] = std::move(parents);
+template <class W>
+void write_rect(W& w, const WindowRect& r) {
+    w.begin_object();
+    const std::pair<const char*, int> members[] = {{"left", r.left},     {"top", r.top},     {"right", r.right},
+                                                   {"bottom", r.bottom}, {"width", r.width}, {"height", r.height}};
+    for (const auto& [key, value] : members) {
+        w.key(key);
+        w.value(value);
     }
-    return out;
+    w.end_object();
 }
 
-Json action_object(const RecordedAction& a) {
-    Json out = Json::object();
-    out["type"] = action_type_value(a.action_type);
-    out["timestamp"] = a.timestamp;
-    out["window_title"] = a.window_title;
+template <class W>
+void write_element(W& w, const ElementInfo& el) {
+    w.begin_object();
+    text_member(w, "name", el.name);
+    text_member(w, "automation_id", el.automation_id);
+    text_member(w, "control_type", el.control_type);
+    text_member(w, "class_name", el.class_name);
+    text_member(w, "locator", el.best_locator());
+    text_member(w, "framework_id", el.framework_id);
+    text_member(w, "localized_type", el.localized_control_type);
+    w.key("is_enabled");
+    w.value(el.is_enabled);
+    text_member_if_not_empty(w, "help_text", el.help_text);
+    text_member_if_not_empty(w, "accelerator_key", el.accelerator_key);
+    text_member_if_not_empty(w, "access_key", el.access_key);
+    text_member_if_not_empty(w, "aria_role", el.aria_role);
+    text_member_if_not_empty(w, "value", el.value);
+    if (el.is_read_only) {
+        w.key("is_read_only");
+        w.value(true);
+    }
+    text_member_if_not_empty(w, "legacy_description", el.legacy_description);
+    if (el.patterns.is_object() && !el.patterns.empty()) {
+        w.key("patterns");
+        w.value(el.patterns);
+    }
+    if (!el.parent_chain.empty()) {
+        w.key("parents");
+        w.begin_array();
+        for (const auto& p : el.parent_chain) {
+            w.begin_object();
+            text_member(w, "name", p.name);
+            text_member(w, "automation_id", p.automation_id);
+            text_member(w, "control_type", p.control_type);
+            text_member(w, "class_name", p.class_name);
+            text_member(w, "framework_id", p.framework_id);
+            w.end_object();
+        }
+        w.end_array();
+    }
+    w.end_object();
+}
+
+template <class W>
+void write_action(W& w, const RecordedAction& a) {
+    w.begin_object();
+    text_member(w, "type", action_type_value(a.action_type));
+    w.key("timestamp");
+    w.value(a.timestamp);
+    text_member(w, "window_title", a.window_title);
     switch (a.action_type) {
         case ActionType::CLICK:
         case ActionType::DOUBLE_CLICK:
-        case ActionType::RIGHT_CLICK:
-            out["x"] = a.x;
-            out["y"] = a.y;
-            out["rel_x"] = a.rel_x;
-            out["rel_y"] = a.rel_y;
-            if (a.window_rect) out["window_rect"] = rect_object(*a.window_rect);
-            if (const auto el = a.element()) out["element"] = element_object(*el);
+        case ActionType::RIGHT_CLICK: {
+            const std::pair<const char*, int> members[] = {
+                {"x", a.x}, {"y", a.y}, {"rel_x", a.rel_x}, {"rel_y", a.rel_y}};
+            for (const auto& [key, value] : members) {
+                w.key(key);
+                w.value(value);
+            }
+            if (a.window_rect) {
+                w.key("window_rect");
+                write_rect(w, *a.window_rect);
+            }
+            if (const auto el = a.element()) {
+                w.key("element");
+                write_element(w, *el);
+            }
             break;
+        }
         case ActionType::TYPE_TEXT:
             if (a.is_variable)
-                out["variable"] = a.variable_name;
+                text_member(w, "variable", a.variable_name);
             else
-                out["text"] = a.text;
+                text_member(w, "text", a.text);
             break;
-        case ActionType::PRESS_KEYS: out["keys"] = a.keys; break;
+        case ActionType::PRESS_KEYS:
+            w.key("keys");
+            w.begin_array();
+            for (const auto& key : a.keys) w.value(std::string_view(key));
+            w.end_array();
+            break;
         case ActionType::SCROLL: break;
-        case ActionType::WAIT: out["wait_seconds"] = a.wait_seconds; break;
-        case ActionType::APP_OPENED:
-            out["app_title"] = a.window_title;
-            out["process_name"] = a.text;
+        case ActionType::WAIT:
+            w.key("wait_seconds");
+            w.value(a.wait_seconds);
             break;
-        case ActionType::WINDOW_FOCUS: out["focused_window"] = a.window_title; break;
+        case ActionType::APP_OPENED:
+            text_member(w, "app_title", a.window_title);
+            text_member(w, "process_name", a.text);
+            break;
+        case ActionType::WINDOW_FOCUS: text_member(w, "focused_window", a.window_title); break;
         case ActionType::CLIPBOARD:
-            out["clipboard_content"] = a.text;
-            out["clipboard_operation"] = a.keys.empty() ? std::string("copy") : a.keys.front();
+            text_member(w, "clipboard_content", a.text);
+            text_member(w, "clipboard_operation", a.keys.empty() ? std::string_view("copy") : a.keys.front());
             break;
     }
-    return out;
+    w.end_object();
+}
+
+template <class W>
+void write_document(W& w, const std::string& name, const std::vector<ActionPtr>& actions,
+                    const std::vector<VariableBinding>& variables) {
+    w.begin_object();
+    text_member(w, "name", name);
+    w.key("actions");
+    w.begin_array();
+    for (const auto& action : actions) write_action(w, *action);
+    w.end_array();
+    w.key("variables");
+    w.begin_array();
+    for (const auto& v : variables) {
+        w.begin_object();
+        text_member(w, "name", v.name);
+        text_member(w, "label", v.label);
+        text_member(w, "type", v.var_type);
+        w.end_object();
+    }
+    w.end_array();
+    w.end_object();
 }
 
 }  // namespace
@@ -158,22 +229,15 @@ std::vector<ActionPtr> Recording::actions() const {
 }
 
 Json Recording::to_dict() const {
-    const auto snapshot = actions();
-    Json doc = Json::object();
-    doc["name"] = name;
-    Json list = Json::array();
-    for (const auto& action : snapshot) list.push_back(action_object(*action));
-    doc["actions"] = std::move(list);
-    Json vars = Json::array();
-    for (const auto& v : variables) vars.push_back(Json{{"name", v.name}, {"label", v.label}, {"type", v.var_type}});
-    doc["variables"] = std::move(vars);
-    return doc;
+    JsonBuilder builder;
+    write_document(builder, name, actions(), variables);
+    return builder.take();
 }
 
 std::string Recording::to_json() const {
-    // Text from other applications may hold bytes that are not UTF-8;
-    // writing must not fail, so those become U+FFFD.
-    return to_dict().dump(2, ' ', false, Json::error_handler_t::replace);
+    JsonTextWriter writer;
+    write_document(writer, name, actions(), variables);
+    return writer.take();
 }
 
 }  // namespace ombrix

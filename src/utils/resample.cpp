@@ -3,24 +3,25 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace ombrix {
 namespace {
 
+// The inner loop needs a 32-bit vector multiply, which SSE2 lacks; where
+// GCC or Clang build for x86-64 Linux, an AVX2 copy is picked at run time on
+// processors that have it.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#define OMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OMBRIX_VECTOR_CLONES
+#endif
+
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
 constexpr double SUPPORT = 3.0;
-
-double sinc(double x) {
-    if (x == 0.0) return 1.0;
-    x *= std::numbers::pi;
-    return std::sin(x) / x;
-}
-
-double lanczos3(double x) {
-    return (x > -SUPPORT && x < SUPPORT) ? sinc(x) * sinc(x / SUPPORT) : 0.0;
-}
 
 // For each output position, the first input index and the fixed-point
 // weights of the inputs it draws from. The weights of one output sum to
@@ -42,15 +43,36 @@ Coefficients coefficients(int in_size, int out_size) {
     c.count.resize(static_cast<std::size_t>(out_size));
     c.weights.assign(static_cast<std::size_t>(out_size) * static_cast<std::size_t>(c.taps), 0);
     std::vector<double> w(static_cast<std::size_t>(c.taps));
+    // The kernel sinc(x) sinc(x/3) is taken at evenly spaced x for one output,
+    // so sin(pi x / 3) advances by a rotation and sin(pi x) follows from it
+    // (sin 3a = 3 sin a - 4 sin^3 a): one sin/cos pair per output, not two
+    // sines per tap.
+    const double step = std::numbers::pi / SUPPORT / filter_scale;
+    const double step_sin = std::sin(step), step_cos = std::cos(step);
     for (int x = 0; x < out_size; ++x) {
         const double center = (x + 0.5) * scale;
         const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
         const int hi = std::min(static_cast<int>(center + support + 0.5), in_size);
         const int n = std::min(hi - lo, c.taps);
         double total = 0.0;
+        double t = (lo - center + 0.5) / filter_scale;  // kernel argument of the first tap
+        double angle_sin = std::sin(t * std::numbers::pi / SUPPORT),
+               angle_cos = std::cos(t * std::numbers::pi / SUPPORT);
         for (int k = 0; k < n; ++k) {
-            w[static_cast<std::size_t>(k)] = lanczos3((lo + k - center + 0.5) / filter_scale);
-            total += w[static_cast<std::size_t>(k)];
+            double value = 0.0;
+            if (std::abs(t) < 1e-12) {
+                value = 1.0;
+            } else if (std::abs(t) < SUPPORT) {
+                const double s3 = angle_sin;
+                const double s1 = 3.0 * s3 - 4.0 * s3 * s3 * s3;
+                value = SUPPORT * s1 * s3 / (std::numbers::pi * std::numbers::pi * t * t);
+            }
+            w[static_cast<std::size_t>(k)] = value;
+            total += value;
+            t += 1.0 / filter_scale;
+            const double next_sin = angle_sin * step_cos + angle_cos * step_sin;
+            angle_cos = angle_cos * step_cos - angle_sin * step_sin;
+            angle_sin = next_sin;
         }
         std::int32_t* out = &c.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(c.taps)];
         std::int32_t fixed_total = 0;
@@ -73,59 +95,87 @@ std::uint8_t clip8(std::int32_t value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
-}  // namespace
+// Output rows [first, last) of the vertical pass: whole rows at a time, the
+// inner loop over contiguous bytes, which the compiler vectorises.
+OMBRIX_VECTOR_CLONES void vertical_rows(const std::uint8_t* in, std::size_t row_bytes, const Coefficients& v, int first,
+                                        int last, std::uint8_t* out) {
+    std::vector<std::int32_t> acc(row_bytes);
+    for (int y = first; y < last; ++y) {
+        const auto yi = static_cast<std::size_t>(y);
+        std::fill(acc.begin(), acc.end(), 0);
+        const std::int32_t* w = &v.weights[yi * static_cast<std::size_t>(v.taps)];
+        std::int32_t* a = acc.data();
+        for (int k = 0; k < v.count[yi]; ++k) {
+            const std::uint8_t* src = in + row_bytes * static_cast<std::size_t>(v.first[yi] + k);
+            const std::int32_t weight = w[k];
+            for (std::size_t i = 0; i < row_bytes; ++i) a[i] += src[i] * weight;
+        }
+        std::uint8_t* dst = out + row_bytes * yi;
+        for (std::size_t i = 0; i < row_bytes; ++i) dst[i] = clip8(a[i]);
+    }
+}
 
-Image resize_lanczos3(const Image& in, int out_width, int out_height) {
-    const int bands = in.bands;
-    const auto stride_in = static_cast<std::size_t>(in.width) * static_cast<std::size_t>(bands);
-    const auto stride_out = static_cast<std::size_t>(out_width) * static_cast<std::size_t>(bands);
-
-    // Horizontal pass into an intermediate of out_width x in.height.
-    std::vector<std::uint8_t> mid(stride_out * static_cast<std::size_t>(in.height));
-    if (out_width == in.width) {
-        mid = in.pixels;
+// Reduces `rows` rows of row_bytes each to out_rows; large jobs are split
+// between two threads.
+std::vector<std::uint8_t> vertical_pass(const std::uint8_t* in, std::size_t row_bytes, int rows, int out_rows) {
+    const Coefficients v = coefficients(rows, out_rows);
+    std::vector<std::uint8_t> out(row_bytes * static_cast<std::size_t>(out_rows));
+    const double work = static_cast<double>(row_bytes) * out_rows * v.taps;
+    if (work < 4e6 || out_rows < 2) {
+        vertical_rows(in, row_bytes, v, 0, out_rows, out.data());
     } else {
-        const Coefficients h = coefficients(in.width, out_width);
-        for (int y = 0; y < in.height; ++y) {
-            const std::uint8_t* row = &in.pixels[stride_in * static_cast<std::size_t>(y)];
-            std::uint8_t* out = &mid[stride_out * static_cast<std::size_t>(y)];
-            for (int x = 0; x < out_width; ++x) {
-                const auto xi = static_cast<std::size_t>(x);
-                const std::int32_t* w = &h.weights[xi * static_cast<std::size_t>(h.taps)];
-                const std::uint8_t* src = row + static_cast<std::size_t>(h.first[xi]) * static_cast<std::size_t>(bands);
-                for (int b = 0; b < bands; ++b) {
-                    std::int32_t acc = 0;
-                    for (int k = 0; k < h.count[xi]; ++k) acc += src[k * bands + b] * w[k];
-                    out[xi * static_cast<std::size_t>(bands) + static_cast<std::size_t>(b)] = clip8(acc);
+        const int half = out_rows / 2;
+        std::thread helper(vertical_rows, in, row_bytes, std::cref(v), half, out_rows, out.data());
+        vertical_rows(in, row_bytes, v, 0, half, out.data());
+        helper.join();
+    }
+    return out;
+}
+
+// Pixels of `bands` bytes, width x height, as height x width.
+std::vector<std::uint8_t> transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands) {
+    std::vector<std::uint8_t> out(in.size());
+    const auto b = static_cast<std::size_t>(bands);
+    constexpr int BLOCK = 32;  // keeps both sides of a block in cache
+    for (int y0 = 0; y0 < height; y0 += BLOCK) {
+        for (int x0 = 0; x0 < width; x0 += BLOCK) {
+            for (int y = y0; y < std::min(y0 + BLOCK, height); ++y) {
+                for (int x = x0; x < std::min(x0 + BLOCK, width); ++x) {
+                    const std::uint8_t* src = &in[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                                   static_cast<std::size_t>(x)) *
+                                                  b];
+                    std::uint8_t* dst = &out[(static_cast<std::size_t>(x) * static_cast<std::size_t>(height) +
+                                              static_cast<std::size_t>(y)) *
+                                             b];
+                    for (std::size_t c = 0; c < b; ++c) dst[c] = src[c];
                 }
             }
         }
     }
+    return out;
+}
 
+}  // namespace
+
+Image resize_lanczos3(const Image& in, int out_width, int out_height) {
+    // Both directions run as a pass over whole rows, which vectorises: the
+    // rows first, then the columns as the rows of the transposed image.
+    const auto bands = static_cast<std::size_t>(in.bands);
+    std::vector<std::uint8_t> pixels =
+        out_height == in.height
+            ? in.pixels
+            : vertical_pass(in.pixels.data(), static_cast<std::size_t>(in.width) * bands, in.height, out_height);
+    if (out_width != in.width) {
+        const auto columns = transpose(pixels, in.width, out_height, in.bands);
+        const auto reduced =
+            vertical_pass(columns.data(), static_cast<std::size_t>(out_height) * bands, in.width, out_width);
+        pixels = transpose(reduced, out_height, out_width, in.bands);
+    }
     Image out;
     out.width = out_width;
     out.height = out_height;
-    out.bands = bands;
-    if (out_height == in.height) {
-        out.pixels = std::move(mid);
-        return out;
-    }
-    // Vertical pass: whole rows at a time, which the compiler vectorises.
-    out.pixels.resize(stride_out * static_cast<std::size_t>(out_height));
-    const Coefficients v = coefficients(in.height, out_height);
-    std::vector<std::int32_t> acc(stride_out);
-    for (int y = 0; y < out_height; ++y) {
-        const auto yi = static_cast<std::size_t>(y);
-        std::fill(acc.begin(), acc.end(), 0);
-        const std::int32_t* w = &v.weights[yi * static_cast<std::size_t>(v.taps)];
-        for (int k = 0; k < v.count[yi]; ++k) {
-            const std::uint8_t* src = &mid[stride_out * static_cast<std::size_t>(v.first[yi] + k)];
-            const std::int32_t weight = w[k];
-            for (std::size_t i = 0; i < stride_out; ++i) acc[i] += src[i] * weight;
-        }
-        std::uint8_t* dst = &out.pixels[stride_out * yi];
-        for (std::size_t i = 0; i < stride_out; ++i) dst[i] = clip8(acc[i]);
-    }
+    out.bands = in.bands;
+    out.pixels = std::move(pixels);
     return out;
 }
 

@@ -100,6 +100,20 @@ TEST(RecordingDocumentTest, WritesEveryTypeExactly) {
     EXPECT_EQ(sample_recording().to_json(), read_fixture("recording_all_types.json"));
 }
 
+TEST(RecordingDocumentTest, TextAndValueFormsAgree) {
+    Recording r = sample_recording();
+    auto typed = make(ActionType::TYPE_TEXT, 0.1);
+    typed->text = std::string("ctl \x01\x1f del \x7f \b\f\r \\ / ") + "😀";
+    r.add_action(typed);
+    auto click = make(ActionType::CLICK, -5e-7);
+    auto el = std::make_shared<ElementInfo>();
+    el->patterns = Json{{"range_value", Json{{"value", 1}, {"min", -2.5}, {"max", 1e300}}},
+                        {"nested", Json::array({Json::object(), Json::array(), nullptr, 18446744073709551615ull})}};
+    click->set_element(el);
+    r.add_action(click);
+    EXPECT_EQ(r.to_json(), r.to_dict().dump(2, ' ', false));
+}
+
 TEST(RecordingDocumentTest, EmptyRecording) {
     Recording r;
     EXPECT_EQ(r.to_json(), "{\n  \"name\": \"Nova Automação\",\n  \"actions\": [],\n  \"variables\": []\n}");
