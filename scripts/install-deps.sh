@@ -9,7 +9,7 @@ PACKAGES=(
   # libraries the program links
   qt6-base-dev qt6-base-dev-tools libgl-dev
   nlohmann-json3-dev libsimdjson-dev
-  libvips-dev libturbojpeg0-dev
+  libvips-dev libjpeg62-turbo-dev
   libsecret-1-dev libglib2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev

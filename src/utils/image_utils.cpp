@@ -1,10 +1,10 @@
 #include "utils/image_utils.h"
 
-#include <turbojpeg.h>
 #include <vips/vips8>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -12,8 +12,10 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "utils/base64.h"
+#include "utils/jpeg_codec.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
 
@@ -29,6 +31,9 @@ void ensure_vips() {
         // Screenshot files are rewritten under the same names between runs;
         // the operation cache would hand back the old pixels.
         vips_cache_set_max(0);
+        // Its warnings ("error in tile ...") repeat what the ImageError says.
+        g_log_set_handler(
+            "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
     });
 }
 
@@ -51,72 +56,87 @@ void check_name(const std::string& name) {
 VImage open_image(const std::filesystem::path& path) {
     const std::string name = path_utf8(path);
     check_name(name);
-    return VImage::new_from_file(name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    // A truncated or damaged file is an error, as with the JPEG decoder,
+    // not a picture patched up with grey.
+    return VImage::new_from_file(
+        name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
 }
 
-// JPEG files, the capture's usual format, are decoded with TurboJPEG: for
-// these small jobs vips' pipeline set-up costs more than the decoding, and
-// TurboJPEG can decode at 1/2, 1/4 or 1/8 scale for thumbnails. Anything it
-// cannot decode (CMYK, damaged files, other formats) goes through vips.
-struct TurboDeleter {
-    void operator()(void* handle) const { tjDestroy(handle); }
-};
+// The height that goes with max_width, truncated, never 0.
+int target_height(int width, int height, int max_width) {
+    return std::max(1, static_cast<int>(static_cast<long long>(height) * max_width / width));
+}
 
+// JPEG files, the capture's usual format, are decoded with libjpeg directly:
+// for these small jobs the vips pipeline costs more to set up than the work,
+// a thumbnail can be decoded at 1/2, 1/4 or 1/8 scale, and a large image can
+// be resampled on a second core while it is being decoded. Anything libjpeg
+// declines (CMYK, damaged files) and every other format goes through vips.
 std::optional<std::string> read_jpeg_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     char magic[3] = {};
-    if (!in.read(magic, 3) || magic[0] != '\xFF' || magic[1] != '\xD8' || magic[2] != '\xFF') return std::nullopt;
+    if (!in.read(magic, 3) || !looks_like_jpeg(std::string_view(magic, 3))) return std::nullopt;
     in.seekg(0);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    if (!in && !in.eof()) return std::nullopt;
+    if (in.bad()) return std::nullopt;
     return bytes.str();
 }
 
-std::optional<std::pair<int, int>> jpeg_size(const std::string& bytes) {
-    const std::unique_ptr<void, TurboDeleter> handle(tjInitDecompress());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (!handle ||
-        tjDecompressHeader3(handle.get(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                            static_cast<unsigned long>(bytes.size()), &width, &height, &subsampling, &colorspace) != 0)
-        return std::nullopt;
-    return std::pair{width, height};
-}
-
-constexpr int FULL_SIZE = std::numeric_limits<int>::max();
-
-// Decodes at the smallest scale whose size is still at least min_width x
-// min_height (full size when none is); nothing when TurboJPEG declines.
-std::optional<Image> decode_jpeg(const std::string& bytes, int min_width, int min_height) {
-    const std::unique_ptr<void, TurboDeleter> handle(tjInitDecompress());
-    if (!handle) return std::nullopt;
-    auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto size = static_cast<unsigned long>(bytes.size());
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
-        return std::nullopt;
-    if (colorspace == TJCS_CMYK || colorspace == TJCS_YCCK || width <= 0 || height <= 0) return std::nullopt;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int out_width = width, out_height = height;
-    for (int i = 0; factors && i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom) continue;
-        const int w = TJSCALED(width, f), h = TJSCALED(height, f);
-        if (w >= min_width && h >= min_height && w < out_width) {
-            out_width = w;
-            out_height = h;
-        }
+// compress_screenshot for a JPEG: the decoder fills the rows while another
+// thread scales down, by rows, those already decoded; the columns follow.
+std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality) {
+    JpegDecoder decoder(bytes);
+    if (!decoder.ok()) return std::nullopt;
+    const auto [width, height] = decoder.set_minimum_size(std::numeric_limits<int>::max(), 0);
+    if (max_width <= 0 || width <= max_width) {
+        Image full{width, height, 3, {}};
+        full.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+        if (!decoder.decode(full.pixels.data())) return std::nullopt;
+        return encode_jpeg(full, quality);
     }
-    Image image;
-    image.width = out_width;
-    image.height = out_height;
-    image.bands = 3;
-    image.pixels.resize(static_cast<std::size_t>(out_width) * static_cast<std::size_t>(out_height) * 3);
-    if (tjDecompress2(handle.get(), data, size, image.pixels.data(), out_width, 0, out_height, TJPF_RGB,
-                      TJFLAG_STOPONWARNING) != 0)
-        return std::nullopt;
-    return image;
+    // The decoded picture stays with the thread for the next screenshot:
+    // a fresh block of this size costs a page fault per 4 KiB on every call.
+    thread_local std::vector<std::uint8_t> kept;
+    std::vector<std::uint8_t>& full = kept;  // the resampler thread must see this thread's buffer
+    full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    const int out_height = target_height(width, height, max_width);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    const RowResampler rows(height, out_height, row_bytes);
+    Image reduced{width, out_height, 3, {}};
+    reduced.pixels.resize(row_bytes * static_cast<std::size_t>(out_height));
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int decoded_rows = 0;
+    bool failed = false;
+    std::thread resampler([&] {
+        for (int y = 0; y < out_height; ++y) {
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return failed || decoded_rows >= rows.rows_needed(y); });
+                if (failed) return;
+            }
+            rows.produce(full.data(), y, y + 1, reduced.pixels.data());
+        }
+    });
+    const bool ok = decoder.decode(full.data(), [&](int done) {
+        {
+            std::lock_guard guard(lock);
+            decoded_rows = done;
+        }
+        changed.notify_one();
+    });
+    if (!ok) {
+        {
+            std::lock_guard guard(lock);
+            failed = true;
+        }
+        changed.notify_one();
+    }
+    resampler.join();
+    if (!ok) return std::nullopt;
+    return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
 }
 
 // The largest size inside the box with the image's aspect ratio, never
@@ -154,24 +174,21 @@ Image to_memory(VImage image) {
 
 std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
     return guarded(path, [&] {
-        std::optional<Image> decoded;
-        if (const auto jpeg = read_jpeg_file(path)) decoded = decode_jpeg(*jpeg, FULL_SIZE, FULL_SIZE);
-        VImage image = decoded ? VImage::new_from_memory(decoded->pixels.data(), decoded->pixels.size(), decoded->width,
-                                                         decoded->height, 3, VIPS_FORMAT_UCHAR)
-                                     .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-                               : to_srgb8(open_image(path));
+        if (const auto jpeg = read_jpeg_file(path)) {
+            if (auto bytes = compress_jpeg(*jpeg, max_width, quality)) return std::move(*bytes);
+        }
+        VImage image = to_srgb8(open_image(path));
         if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
         const int width = image.width();
         const int height = image.height();
         if (max_width > 0 && width > max_width) {
-            // The height is truncated, never rounded up.
-            const int target_height = std::max(1, static_cast<int>(static_cast<long long>(height) * max_width / width));
+            const int out_height = target_height(width, height, max_width);
             image = image.resize(static_cast<double>(max_width) / width,
                                  VImage::option()
-                                     ->set("vscale", static_cast<double>(target_height) / height)
+                                     ->set("vscale", static_cast<double>(out_height) / height)
                                      ->set("kernel", VIPS_KERNEL_LANCZOS3));
-            if (image.width() != max_width || image.height() != target_height)
-                image = image.crop(0, 0, std::min(image.width(), max_width), std::min(image.height(), target_height));
+            if (image.width() != max_width || image.height() != out_height)
+                image = image.crop(0, 0, std::min(image.width(), max_width), std::min(image.height(), out_height));
         }
         void* buffer = nullptr;
         std::size_t size = 0;
@@ -189,11 +206,16 @@ std::string screenshot_to_base64(const std::filesystem::path& path, int max_widt
 Image create_thumbnail(const std::filesystem::path& path, int box_width, int box_height) {
     return guarded(path, [&] {
         if (const auto jpeg = read_jpeg_file(path)) {
-            if (const auto size = jpeg_size(*jpeg)) {
-                const auto [width, height] = fit_in_box(size->first, size->second, box_width, box_height);
-                if (auto decoded = decode_jpeg(*jpeg, width, height)) {
-                    if (decoded->width == width && decoded->height == height) return std::move(*decoded);
-                    return resize_lanczos3(*decoded, width, height);
+            JpegDecoder decoder(*jpeg);
+            if (decoder.ok()) {
+                const auto [width, height] = fit_in_box(decoder.width(), decoder.height(), box_width, box_height);
+                const auto [scaled_width, scaled_height] = decoder.set_minimum_size(width, height);
+                Image scaled{scaled_width, scaled_height, 3, {}};
+                scaled.pixels.resize(static_cast<std::size_t>(scaled_width) * static_cast<std::size_t>(scaled_height) *
+                                     3);
+                if (decoder.decode(scaled.pixels.data())) {
+                    if (scaled_width == width && scaled_height == height) return scaled;
+                    return resize_lanczos3(scaled, width, height);
                 }
             }
         }
@@ -201,9 +223,12 @@ Image create_thumbnail(const std::filesystem::path& path, int box_width, int box
         check_name(name);
         // thumbnail decodes at a reduced scale where it can, then finishes
         // with Lanczos, keeping the aspect ratio within the box.
-        VImage image = VImage::thumbnail(
-            name.c_str(), box_width,
-            VImage::option()->set("height", box_height)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
+        VImage image = VImage::thumbnail(name.c_str(), box_width,
+                                         VImage::option()
+                                             ->set("height", box_height)
+                                             ->set("size", VIPS_SIZE_DOWN)
+                                             ->set("no_rotate", true)
+                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
         return to_memory(to_srgb8(image));
     });
 }

@@ -23,26 +23,25 @@ namespace {
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
 constexpr double SUPPORT = 3.0;
 
+std::uint8_t clip8(std::int32_t value) {
+    value = (value + (1 << (PRECISION - 1))) >> PRECISION;
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+}  // namespace
+
 // For each output position, the first input index and the fixed-point
 // weights of the inputs it draws from. The weights of one output sum to
 // exactly 1 << PRECISION, so flat areas stay flat.
-struct Coefficients {
-    std::vector<int> first;
-    std::vector<int> count;
-    int taps = 0;  // stride of `weights`
-    std::vector<std::int32_t> weights;
-};
-
-Coefficients coefficients(int in_size, int out_size) {
+RowResampler::RowResampler(int in_size, int out_size, std::size_t row_bytes) : _row_bytes(row_bytes) {
     const double scale = static_cast<double>(in_size) / out_size;
     const double filter_scale = std::max(scale, 1.0);
     const double support = SUPPORT * filter_scale;
-    Coefficients c;
-    c.taps = static_cast<int>(std::ceil(support)) * 2 + 1;
-    c.first.resize(static_cast<std::size_t>(out_size));
-    c.count.resize(static_cast<std::size_t>(out_size));
-    c.weights.assign(static_cast<std::size_t>(out_size) * static_cast<std::size_t>(c.taps), 0);
-    std::vector<double> w(static_cast<std::size_t>(c.taps));
+    _taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+    _first.resize(static_cast<std::size_t>(out_size));
+    _count.resize(static_cast<std::size_t>(out_size));
+    _weights.assign(static_cast<std::size_t>(out_size) * static_cast<std::size_t>(_taps), 0);
+    std::vector<double> w(static_cast<std::size_t>(_taps));
     // The kernel sinc(x) sinc(x/3) is taken at evenly spaced x for one output,
     // so sin(pi x / 3) advances by a rotation and sin(pi x) follows from it
     // (sin 3a = 3 sin a - 4 sin^3 a): one sin/cos pair per output, not two
@@ -53,7 +52,7 @@ Coefficients coefficients(int in_size, int out_size) {
         const double center = (x + 0.5) * scale;
         const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
         const int hi = std::min(static_cast<int>(center + support + 0.5), in_size);
-        const int n = std::min(hi - lo, c.taps);
+        const int n = std::min(hi - lo, _taps);
         double total = 0.0;
         double t = (lo - center + 0.5) / filter_scale;  // kernel argument of the first tap
         double angle_sin = std::sin(t * std::numbers::pi / SUPPORT),
@@ -74,7 +73,7 @@ Coefficients coefficients(int in_size, int out_size) {
             angle_cos = angle_cos * step_cos - angle_sin * step_sin;
             angle_sin = next_sin;
         }
-        std::int32_t* out = &c.weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(c.taps)];
+        std::int32_t* out = &_weights[static_cast<std::size_t>(x) * static_cast<std::size_t>(_taps)];
         std::int32_t fixed_total = 0;
         int largest = 0;
         for (int k = 0; k < n; ++k) {
@@ -84,57 +83,57 @@ Coefficients coefficients(int in_size, int out_size) {
             if (out[k] > out[largest]) largest = k;
         }
         out[largest] += (1 << PRECISION) - fixed_total;
-        c.first[static_cast<std::size_t>(x)] = lo;
-        c.count[static_cast<std::size_t>(x)] = n;
+        _first[static_cast<std::size_t>(x)] = lo;
+        _count[static_cast<std::size_t>(x)] = n;
     }
-    return c;
 }
 
-std::uint8_t clip8(std::int32_t value) {
-    value = (value + (1 << (PRECISION - 1))) >> PRECISION;
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+int RowResampler::rows_needed(int out_row) const {
+    const auto y = static_cast<std::size_t>(out_row);
+    return _first[y] + _count[y];
 }
 
-// Output rows [first, last) of the vertical pass: whole rows at a time, the
-// inner loop over contiguous bytes, which the compiler vectorises.
-OMBRIX_VECTOR_CLONES void vertical_rows(const std::uint8_t* in, std::size_t row_bytes, const Coefficients& v, int first,
-                                        int last, std::uint8_t* out) {
-    std::vector<std::int32_t> acc(row_bytes);
+// Whole rows at a time: the inner loop runs over contiguous bytes, which the
+// compiler vectorises.
+OMBRIX_VECTOR_CLONES void RowResampler::produce(const std::uint8_t* in, int first, int last, std::uint8_t* out) const {
+    std::vector<std::int32_t> acc(_row_bytes);
     for (int y = first; y < last; ++y) {
         const auto yi = static_cast<std::size_t>(y);
         std::fill(acc.begin(), acc.end(), 0);
-        const std::int32_t* w = &v.weights[yi * static_cast<std::size_t>(v.taps)];
+        const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
         std::int32_t* a = acc.data();
-        for (int k = 0; k < v.count[yi]; ++k) {
-            const std::uint8_t* src = in + row_bytes * static_cast<std::size_t>(v.first[yi] + k);
+        for (int k = 0; k < _count[yi]; ++k) {
+            const std::uint8_t* src = in + _row_bytes * static_cast<std::size_t>(_first[yi] + k);
             const std::int32_t weight = w[k];
-            for (std::size_t i = 0; i < row_bytes; ++i) a[i] += src[i] * weight;
+            for (std::size_t i = 0; i < _row_bytes; ++i) a[i] += src[i] * weight;
         }
-        std::uint8_t* dst = out + row_bytes * yi;
-        for (std::size_t i = 0; i < row_bytes; ++i) dst[i] = clip8(a[i]);
+        std::uint8_t* dst = out + _row_bytes * yi;
+        for (std::size_t i = 0; i < _row_bytes; ++i) dst[i] = clip8(a[i]);
     }
 }
+
+namespace {
 
 // Reduces `rows` rows of row_bytes each to out_rows; large jobs are split
 // between two threads.
-std::vector<std::uint8_t> vertical_pass(const std::uint8_t* in, std::size_t row_bytes, int rows, int out_rows) {
-    const Coefficients v = coefficients(rows, out_rows);
-    std::vector<std::uint8_t> out(row_bytes * static_cast<std::size_t>(out_rows));
-    const double work = static_cast<double>(row_bytes) * out_rows * v.taps;
+void vertical_pass(const std::uint8_t* in, std::size_t row_bytes, int rows, int out_rows,
+                   std::vector<std::uint8_t>& out) {
+    const RowResampler resampler(rows, out_rows, row_bytes);
+    out.resize(row_bytes * static_cast<std::size_t>(out_rows));
+    const double work = static_cast<double>(row_bytes) * out_rows * (static_cast<double>(rows) / out_rows) * 6;
     if (work < 4e6 || out_rows < 2) {
-        vertical_rows(in, row_bytes, v, 0, out_rows, out.data());
+        resampler.produce(in, 0, out_rows, out.data());
     } else {
         const int half = out_rows / 2;
-        std::thread helper(vertical_rows, in, row_bytes, std::cref(v), half, out_rows, out.data());
-        vertical_rows(in, row_bytes, v, 0, half, out.data());
+        std::thread helper([&] { resampler.produce(in, half, out_rows, out.data()); });
+        resampler.produce(in, 0, half, out.data());
         helper.join();
     }
-    return out;
 }
 
 // Pixels of `bands` bytes, width x height, as height x width.
-std::vector<std::uint8_t> transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands) {
-    std::vector<std::uint8_t> out(in.size());
+void transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands, std::vector<std::uint8_t>& out) {
+    out.resize(in.size());
     const auto b = static_cast<std::size_t>(bands);
     constexpr int BLOCK = 32;  // keeps both sides of a block in cache
     for (int y0 = 0; y0 < height; y0 += BLOCK) {
@@ -152,31 +151,36 @@ std::vector<std::uint8_t> transpose(const std::vector<std::uint8_t>& in, int wid
             }
         }
     }
-    return out;
 }
 
 }  // namespace
 
-Image resize_lanczos3(const Image& in, int out_width, int out_height) {
-    // Both directions run as a pass over whole rows, which vectorises: the
-    // rows first, then the columns as the rows of the transposed image.
+Image resize_width_lanczos3(const Image& in, int out_width) {
+    // The columns are resampled as the rows of the transposed image. The
+    // intermediates stay with the thread: fresh multi-megabyte blocks cost a
+    // page fault per 4 KiB on every call, more than the arithmetic.
+    thread_local std::vector<std::uint8_t> columns;
+    thread_local std::vector<std::uint8_t> reduced;
     const auto bands = static_cast<std::size_t>(in.bands);
-    std::vector<std::uint8_t> pixels =
-        out_height == in.height
-            ? in.pixels
-            : vertical_pass(in.pixels.data(), static_cast<std::size_t>(in.width) * bands, in.height, out_height);
-    if (out_width != in.width) {
-        const auto columns = transpose(pixels, in.width, out_height, in.bands);
-        const auto reduced =
-            vertical_pass(columns.data(), static_cast<std::size_t>(out_height) * bands, in.width, out_width);
-        pixels = transpose(reduced, out_height, out_width, in.bands);
+    Image out{out_width, in.height, in.bands, {}};
+    if (out_width == in.width) {
+        out.pixels = in.pixels;
+        return out;
     }
-    Image out;
-    out.width = out_width;
-    out.height = out_height;
-    out.bands = in.bands;
-    out.pixels = std::move(pixels);
+    transpose(in.pixels, in.width, in.height, in.bands, columns);
+    vertical_pass(columns.data(), static_cast<std::size_t>(in.height) * bands, in.width, out_width, reduced);
+    transpose(reduced, in.height, out_width, in.bands, out.pixels);
     return out;
+}
+
+Image resize_lanczos3(const Image& in, int out_width, int out_height) {
+    Image rows{in.width, out_height, in.bands, {}};
+    if (out_height == in.height)
+        rows.pixels = in.pixels;
+    else
+        vertical_pass(in.pixels.data(), static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.bands),
+                      in.height, out_height, rows.pixels);
+    return resize_width_lanczos3(rows, out_width);
 }
 
 }  // namespace ombrix

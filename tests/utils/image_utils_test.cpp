@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <vips/vips8>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "utils/base64.h"
@@ -31,17 +32,27 @@ protected:
         }
     }
 
-    // A gradient image with `bands` bands saved as `name`.
-    fs::path make(const std::string& name, int width, int height, int bands = 3, const char* options = "") {
-        VImage x = VImage::xyz(width, height);
-        VImage base = (x[0] + x[1]).cast(VIPS_FORMAT_UCHAR);
-        std::vector<VImage> planes(static_cast<std::size_t>(bands), base);
-        VImage image = VImage::bandjoin(planes).copy(
-            VImage::option()->set("interpretation", bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+    // A smooth picture with `bands` bands saved as `name`.
+    fs::path make(const std::string& name, int width, int height, int bands = 3, const char* options = "",
+                  VipsInterpretation interpretation = VIPS_INTERPRETATION_ERROR) {
+        if (interpretation == VIPS_INTERPRETATION_ERROR)
+            interpretation = bands >= 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W;
+        const VImage image =
+            picture(width, height, bands).copy(VImage::option()->set("interpretation", interpretation));
         const fs::path path = dir / name;
         image.write_to_file((path.string() + options).c_str());
         return path;
     }
+
+    static VImage picture(int width, int height, int bands) {
+        VImage xy = VImage::xyz(width, height);
+        VImage wave = ((xy[0] * 0.02).sin() * (xy[1] * 0.03).cos() * 100 + 128).cast(VIPS_FORMAT_UCHAR);
+        std::vector<VImage> planes;
+        for (int b = 0; b < bands; ++b) planes.push_back(b % 2 ? wave : wave.invert());
+        return VImage::bandjoin(planes);
+    }
+
+    static Image decode(const std::string& bytes) { return decode_image(bytes); }
 
     fs::path dir;
 };
@@ -62,8 +73,9 @@ TEST_F(ImageUtilsTest, CompressScalesWiderImagesAndTruncatesTheHeight) {
 }
 
 TEST_F(ImageUtilsTest, CompressDropsAlphaAndExpandsPalettesAndGrey) {
-    for (const auto& path : {make("alpha.png", 1200, 100, 4), make("palette.png", 900, 90, 3, "[palette]"),
-                             make("grey.png", 100, 100, 1)}) {
+    for (const auto& path :
+         {make("alpha.png", 1200, 100, 4), make("palette.png", 900, 90, 3, "[palette]"), make("grey.png", 100, 100, 1),
+          make("grey.jpg", 900, 100, 1), make("cmyk.jpg", 900, 100, 4, "", VIPS_INTERPRETATION_CMYK)}) {
         const std::string jpeg = compress_screenshot(path, 800, 70);
         ASSERT_GE(jpeg.size(), 3u);
         EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF") << path;
@@ -71,6 +83,24 @@ TEST_F(ImageUtilsTest, CompressDropsAlphaAndExpandsPalettesAndGrey) {
         EXPECT_EQ(out.bands, 3) << path;
         EXPECT_LE(out.width, 800);
     }
+}
+
+// JPEG files take libjpeg and the own resampler, other files libvips: both
+// must give what libvips' Lanczos-3 gives, up to JPEG's own losses.
+TEST_F(ImageUtilsTest, CompressMatchesLibvipsLanczosForEveryPath) {
+    const VImage reference = picture(1000, 500, 3)
+                                 .resize(0.8, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3))
+                                 .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    std::size_t size = 0;
+    auto* expected = static_cast<std::uint8_t*>(reference.write_to_memory(&size));
+    for (const auto& path : {make("q.jpg", 1000, 500, 3, "[Q=100]"), make("q.png", 1000, 500, 3)}) {
+        const Image out = decode(compress_screenshot(path, 800, 95));
+        ASSERT_EQ(out.pixels.size(), size) << path;
+        double total = 0;
+        for (std::size_t i = 0; i < size; ++i) total += std::abs(int{out.pixels[i]} - int{expected[i]});
+        EXPECT_LT(total / static_cast<double>(size), 2.0) << path;
+    }
+    g_free(expected);
 }
 
 TEST_F(ImageUtilsTest, Base64IsTheCompressedBytesAtQuality70) {
@@ -99,7 +129,17 @@ TEST_F(ImageUtilsTest, ThumbnailFitsTheBoxAndNeverEnlarges) {
 TEST_F(ImageUtilsTest, UnreadableFilesFail) {
     std::ofstream(dir / "junk.jpg") << "not an image";
     std::ofstream(dir / "cut.jpg", std::ios::binary) << "\xFF\xD8\xFF\xE0";
-    for (const auto& path : {dir / "missing.png", dir / "junk.jpg", dir / "cut.jpg", dir}) {
+    // Whole headers, half of the picture data.
+    for (const char* name : {"half.jpg", "half.png"}) {
+        const auto whole = make(std::string("whole-") + name, 600, 400);
+        const auto bytes = fs::file_size(whole);
+        std::ifstream in(whole, std::ios::binary);
+        std::string data(bytes / 2, '\0');
+        in.read(data.data(), static_cast<std::streamsize>(data.size()));
+        std::ofstream(dir / name, std::ios::binary) << data;
+    }
+    for (const auto& path :
+         {dir / "missing.png", dir / "junk.jpg", dir / "cut.jpg", dir / "half.jpg", dir / "half.png", dir}) {
         EXPECT_THROW(compress_screenshot(path), ImageError) << path;
         EXPECT_THROW(create_thumbnail(path, 80, 56), ImageError) << path;
     }
