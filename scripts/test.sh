@@ -13,24 +13,30 @@ cmake --preset ci
 cmake --build --preset ci -j "$jobs"
 cmake --build --preset ci --target format-check
 
+log_dir=$(mktemp -d)
+trap 'rm -rf "$log_dir"' EXIT
 echo "== tests"
-ctest --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs" | tee "$log_dir/ci.log"
 
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" | tee "$log_dir/asan.log"
 
 echo "== fuzzing the recording reader (${OMBRIX_FUZZ_SECONDS:-20} s)"
 if command -v clang++ >/dev/null; then
   cmake --preset fuzz
   cmake --build --preset fuzz -j "$jobs"
-  corpus=$(mktemp -d)
-  trap 'rm -rf "$corpus"' EXIT
+  corpus="$log_dir/corpus"
+  mkdir -p "$corpus"
   cp tests/fuzz/corpus/* tests/fixtures/recording_all_types.json "$corpus"/
   (cd "$corpus" && "$OLDPWD/build/fuzz/tests/fuzz/recording_reader_fuzz" \
       -max_total_time="${OMBRIX_FUZZ_SECONDS:-20}" -max_len=65536 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12)
 else
   echo "clang++ not found: fuzzing skipped"
 fi
+# One closing line for both test runs (ctest stops the script on a failure).
+total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log_dir/ci.log" "$log_dir/asan.log" | paste -sd+)
+total=$((total))
 echo "== all tests passed"
+echo "Summary: $total passed, 0 failed"

@@ -203,6 +203,7 @@ double Recording::duration() const {
 }
 
 void Recording::add_action(ActionPtr action) {
+    if (!action) return;  // every reader of the list may dereference its entries
     std::lock_guard guard(_lock);
     _actions.push_back(std::move(action));
 }

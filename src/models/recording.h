@@ -41,6 +41,7 @@ public:
     // Seconds between start and stop, or since the start while running.
     double duration() const;
 
+    // Appends under the lock; a null action is ignored.
     void add_action(ActionPtr action);
     // Out-of-range indexes are ignored.
     void remove_action(std::ptrdiff_t index);
