@@ -118,6 +118,7 @@ double median_ms(int repeats, const std::function<void()>& work) {
 }
 
 std::string run_baseline(const fs::path& dir, int repeats) {
+    // The inputs are made by this program in its own temporary directory.
     const std::string command =
         "/usr/bin/python3 '" OMBRIX_BASELINE_SCRIPT "' '" + dir.string() + "' " + std::to_string(repeats);
     std::string output;
@@ -129,10 +130,19 @@ std::string run_baseline(const fs::path& dir, int repeats) {
     return output;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    // The machines this runs on are shared and their speed drifts, so ours
+    // and the baseline run in alternating rounds; each round gives a ratio
+    // and the median round ratio is reported.
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const fs::path dir = fs::temp_directory_path() / ("ombrix-bench-" + std::to_string(::getpid()));
     fs::create_directories(dir);
 
@@ -150,35 +160,60 @@ int main(int argc, char** argv) {
     struct Row {
         const char* key;
         const char* label;
-        double ours;
+        std::function<void()> work;
+        std::vector<double> ours, theirs, ratios;
     };
     std::vector<Row> rows = {
-        {"write_document", "write document (10,000 actions)", median_ms(repeats, [&] { (void)recording.to_json(); })},
-        {"read_document", "read document (10,000 actions)",
-         median_ms(repeats, [&] { (void)recording_from_json(document); })},
-        {"compress_jpeg", "compress + base64, 1920x1080 JPEG",
-         median_ms(repeats, [&] { (void)screenshot_to_base64(dir / "shot.jpg"); })},
-        {"compress_png", "compress + base64, 1920x1080 PNG",
-         median_ms(repeats, [&] { (void)screenshot_to_base64(dir / "shot.png"); })},
-        {"thumbnail", "thumbnail 600x400 JPEG -> 80x56",
-         median_ms(repeats, [&] { (void)create_thumbnail(dir / "thumb.jpg", 80, 56); })},
+        {"write_document", "write document (10,000 actions)", [&] { (void)recording.to_json(); }, {}, {}, {}},
+        {"read_document", "read document (10,000 actions)", [&] { (void)recording_from_json(document); }, {}, {}, {}},
+        {"compress_jpeg",
+         "compress + base64, 1920x1080 JPEG",
+         [&] { (void)screenshot_to_base64(dir / "shot.jpg"); },
+         {},
+         {},
+         {}},
+        {"compress_png",
+         "compress + base64, 1920x1080 PNG",
+         [&] { (void)screenshot_to_base64(dir / "shot.png"); },
+         {},
+         {},
+         {}},
+        {"thumbnail",
+         "thumbnail 600x400 JPEG -> 80x56",
+         [&] { (void)create_thumbnail(dir / "thumb.jpg", 80, 56); },
+         {},
+         {},
+         {}},
     };
 
-    const Json baseline = Json::parse(run_baseline(dir, repeats), nullptr, false);
+    bool same_document = true;
+    for (int round = 0; round < rounds; ++round) {
+        for (auto& row : rows) row.ours.push_back(median_ms(repeats, row.work));
+        const Json baseline = Json::parse(run_baseline(dir, repeats), nullptr, false);
+        if (!baseline.is_object()) {
+            std::cerr << "baseline did not run (needs /usr/bin/python3 with python3-pil)\n";
+            fs::remove_all(dir);
+            return 1;
+        }
+        same_document = same_document && baseline.value("same_document", false);
+        for (auto& row : rows) {
+            row.theirs.push_back(baseline.value(row.key, 0.0));
+            row.ratios.push_back(row.theirs.back() / row.ours.back());
+        }
+    }
     if (std::getenv("OMBRIX_BENCH_KEEP"))
         std::cerr << "inputs kept in " << dir << "\n";
     else
         fs::remove_all(dir);
-    if (!baseline.is_object()) {
-        std::cerr << "baseline did not run (needs /usr/bin/python3 with python3-pil)\n";
-        return 1;
-    }
-    std::printf("%-38s %10s %12s %8s\n", "operation", "ours ms", "baseline ms", "ratio");
+
+    std::printf("%d rounds of %d runs; medians\n", rounds, repeats);
+    std::printf("%-38s %10s %12s %8s %17s\n", "operation", "ours ms", "baseline ms", "ratio", "rounds' ratios");
     for (const auto& row : rows) {
-        const double theirs = baseline.value(row.key, 0.0);
-        std::printf("%-38s %10.2f %12.2f %7.1fx\n", row.label, row.ours, theirs, theirs / row.ours);
+        const auto [low, high] = std::minmax_element(row.ratios.begin(), row.ratios.end());
+        std::printf("%-38s %10.2f %12.2f %7.1fx %8.1fx-%.1fx\n", row.label, median(row.ours), median(row.theirs),
+                    median(row.ratios), *low, *high);
     }
-    if (!baseline.value("same_document", false)) {
+    if (!same_document) {
         std::cerr << "warning: the baseline wrote a different document; the write ratio compares unequal work\n";
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -62,93 +63,6 @@ VImage open_image(const std::filesystem::path& path) {
         name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
 }
 
-// The height that goes with max_width, truncated, never 0.
-int target_height(int width, int height, int max_width) {
-    return std::max(1, static_cast<int>(static_cast<long long>(height) * max_width / width));
-}
-
-// JPEG files, the capture's usual format, are decoded with libjpeg directly:
-// for these small jobs the vips pipeline costs more to set up than the work,
-// a thumbnail can be decoded at 1/2, 1/4 or 1/8 scale, and a large image can
-// be resampled on a second core while it is being decoded. Anything libjpeg
-// declines (CMYK, damaged files) and every other format goes through vips.
-std::optional<std::string> read_jpeg_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[3] = {};
-    if (!in.read(magic, 3) || !looks_like_jpeg(std::string_view(magic, 3))) return std::nullopt;
-    in.seekg(0);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
-}
-
-// compress_screenshot for a JPEG: the decoder fills the rows while another
-// thread scales down, by rows, those already decoded; the columns follow.
-std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality) {
-    JpegDecoder decoder(bytes);
-    if (!decoder.ok()) return std::nullopt;
-    const auto [width, height] = decoder.set_minimum_size(std::numeric_limits<int>::max(), 0);
-    if (max_width <= 0 || width <= max_width) {
-        Image full{width, height, 3, {}};
-        full.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-        if (!decoder.decode(full.pixels.data())) return std::nullopt;
-        return encode_jpeg(full, quality);
-    }
-    // The decoded picture stays with the thread for the next screenshot:
-    // a fresh block of this size costs a page fault per 4 KiB on every call.
-    thread_local std::vector<std::uint8_t> kept;
-    std::vector<std::uint8_t>& full = kept;  // the resampler thread must see this thread's buffer
-    full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    const int out_height = target_height(width, height, max_width);
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-    const RowResampler rows(height, out_height, row_bytes);
-    Image reduced{width, out_height, 3, {}};
-    reduced.pixels.resize(row_bytes * static_cast<std::size_t>(out_height));
-
-    std::mutex lock;
-    std::condition_variable changed;
-    int decoded_rows = 0;
-    bool failed = false;
-    std::thread resampler([&] {
-        for (int y = 0; y < out_height; ++y) {
-            {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return failed || decoded_rows >= rows.rows_needed(y); });
-                if (failed) return;
-            }
-            rows.produce(full.data(), y, y + 1, reduced.pixels.data());
-        }
-    });
-    const bool ok = decoder.decode(full.data(), [&](int done) {
-        {
-            std::lock_guard guard(lock);
-            decoded_rows = done;
-        }
-        changed.notify_one();
-    });
-    if (!ok) {
-        {
-            std::lock_guard guard(lock);
-            failed = true;
-        }
-        changed.notify_one();
-    }
-    resampler.join();
-    if (!ok) return std::nullopt;
-    return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
-}
-
-// The largest size inside the box with the image's aspect ratio, never
-// larger than the image itself.
-std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_height) {
-    if (width <= box_width && height <= box_height) return {width, height};
-    const double scale = std::min(static_cast<double>(box_width) / width, static_cast<double>(box_height) / height);
-    const int w = static_cast<int>(std::clamp<long>(std::lround(width * scale), 1, box_width));
-    const int h = static_cast<int>(std::clamp<long>(std::lround(height * scale), 1, box_height));
-    return {w, h};
-}
-
 // 8-bit sRGB with the alpha channel (if any) kept as the last band.
 VImage to_srgb8(VImage image) {
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
@@ -170,6 +84,131 @@ Image to_memory(VImage image) {
     return out;
 }
 
+// The height that goes with max_width, truncated, never 0.
+int target_height(int width, int height, int max_width) {
+    return std::max(1, static_cast<int>(static_cast<long long>(height) * max_width / width));
+}
+
+// JPEG files, the capture's usual format, are decoded with libjpeg directly:
+// for these small jobs the vips pipeline costs more to set up than the work,
+// a thumbnail can be decoded at 1/2, 1/4 or 1/8 scale, and a large image can
+// be resampled on a second core while it is being decoded. Anything libjpeg
+// declines (CMYK, damaged files) and every other format goes through vips.
+std::optional<std::string> read_jpeg_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char magic[3] = {};
+    if (!in.read(magic, 3) || !looks_like_jpeg(std::string_view(magic, 3))) return std::nullopt;
+    in.seekg(0);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return bytes.str();
+}
+
+// Fills `out` with the picture's rows (8-bit RGB), top to bottom, calling
+// `progress` with the number of rows done as they arrive; false on failure.
+using RowDecoder = std::function<bool(std::uint8_t* out, const std::function<void(int)>& progress)>;
+
+// compress_screenshot once a decoder is at hand: the decoder fills the rows
+// while another thread scales down, by rows, those already decoded; the
+// columns follow, then the JPEG encoding. Nothing when decoding fails.
+std::optional<std::string> compress_rows(int width, int height, const RowDecoder& decode, int max_width, int quality) {
+    // The decoded picture stays with the thread for the next screenshot:
+    // a fresh block of this size costs a page fault per 4 KiB on every call.
+    thread_local std::vector<std::uint8_t> kept;
+    std::vector<std::uint8_t>& full = kept;  // the resampler thread must see this thread's buffer
+    full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    if (max_width <= 0 || width <= max_width) {
+        if (!decode(full.data(), {})) return std::nullopt;
+        return encode_jpeg(Image{width, height, 3, full}, quality);
+    }
+    const int out_height = target_height(width, height, max_width);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    const RowResampler rows(height, out_height, row_bytes);
+    // A fresh block here measured faster than one kept with the thread.
+    Image reduced{width, out_height, 3, std::vector<std::uint8_t>(row_bytes * static_cast<std::size_t>(out_height))};
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int decoded_rows = 0;
+    bool failed = false;
+    std::thread resampler([&] {
+        for (int y = 0; y < out_height; ++y) {
+            {
+                std::unique_lock guard(lock);
+                changed.wait(guard, [&] { return failed || decoded_rows >= rows.rows_needed(y); });
+                if (failed) return;
+            }
+            rows.produce(full.data(), y, y + 1, reduced.pixels.data());
+        }
+    });
+    const bool ok = decode(full.data(), [&](int done) {
+        {
+            std::lock_guard guard(lock);
+            decoded_rows = done;
+        }
+        changed.notify_one();
+    });
+    if (!ok) {
+        {
+            std::lock_guard guard(lock);
+            failed = true;
+        }
+        changed.notify_one();
+    }
+    resampler.join();
+    if (!ok) return std::nullopt;
+    return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
+}
+
+std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality) {
+    JpegDecoder decoder(bytes);
+    if (!decoder.ok()) return std::nullopt;
+    const auto [width, height] = decoder.set_minimum_size(std::numeric_limits<int>::max(), 0);
+    return compress_rows(
+        width, height,
+        [&](std::uint8_t* out, const std::function<void(int)>& progress) { return decoder.decode(out, progress); },
+        max_width, quality);
+}
+
+// Any other format through libvips, read in strips of rows as its loader
+// decodes them (the file is opened for sequential access).
+std::string compress_with_vips(const std::filesystem::path& path, int max_width, int quality) {
+    VImage image = to_srgb8(open_image(path));
+    if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
+    if (image.bands() != 3) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    const int width = image.width();
+    const int height = image.height();
+    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image.get_image()),
+                                                                        &g_object_unref);
+    const auto decode = [&](std::uint8_t* out, const std::function<void(int)>& progress) {
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+        for (int top = 0; top < height; top += 16) {
+            VipsRect strip{0, top, width, std::min(16, height - top)};
+            if (vips_region_prepare(region.get(), &strip) != 0) return false;
+            for (int y = top; y < top + strip.height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
+                std::copy(row, row + row_bytes, out + static_cast<std::size_t>(y) * row_bytes);
+            }
+            if (progress) progress(top + strip.height);
+        }
+        return true;
+    };
+    auto bytes = compress_rows(width, height, decode, max_width, quality);
+    if (!bytes) throw vips::VError();  // the loader's message is in the vips error buffer
+    return std::move(*bytes);
+}
+
+// The largest size inside the box with the image's aspect ratio, never
+// larger than the image itself.
+std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_height) {
+    if (width <= box_width && height <= box_height) return {width, height};
+    const double scale = std::min(static_cast<double>(box_width) / width, static_cast<double>(box_height) / height);
+    const int w = static_cast<int>(std::clamp<long>(std::lround(width * scale), 1, box_width));
+    const int h = static_cast<int>(std::clamp<long>(std::lround(height * scale), 1, box_height));
+    return {w, h};
+}
+
 }  // namespace
 
 std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
@@ -177,25 +216,9 @@ std::string compress_screenshot(const std::filesystem::path& path, int max_width
         if (const auto jpeg = read_jpeg_file(path)) {
             if (auto bytes = compress_jpeg(*jpeg, max_width, quality)) return std::move(*bytes);
         }
-        VImage image = to_srgb8(open_image(path));
-        if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
-        const int width = image.width();
-        const int height = image.height();
-        if (max_width > 0 && width > max_width) {
-            const int out_height = target_height(width, height, max_width);
-            image = image.resize(static_cast<double>(max_width) / width,
-                                 VImage::option()
-                                     ->set("vscale", static_cast<double>(out_height) / height)
-                                     ->set("kernel", VIPS_KERNEL_LANCZOS3));
-            if (image.width() != max_width || image.height() != out_height)
-                image = image.crop(0, 0, std::min(image.width(), max_width), std::min(image.height(), out_height));
-        }
-        void* buffer = nullptr;
-        std::size_t size = 0;
-        image.write_to_buffer(".jpg", &buffer, &size, VImage::option()->set("Q", quality));
-        std::string bytes(static_cast<const char*>(buffer), size);
-        g_free(buffer);
-        return bytes;
+        // libvips for everything else (palettes, grey, 16 bits, alpha, colour
+        // profiles) and for JPEGs libjpeg declines.
+        return compress_with_vips(path, max_width, quality);
     });
 }
 

@@ -110,16 +110,6 @@ bool JpegDecoder::decode(std::uint8_t* out, const std::function<void(int)>& prog
     return true;
 }
 
-std::optional<Image> decode_jpeg(std::string_view bytes, int min_width, int min_height) {
-    JpegDecoder decoder(bytes);
-    if (!decoder.ok()) return std::nullopt;
-    const auto [width, height] = decoder.set_minimum_size(min_width, min_height);
-    Image image{width, height, 3, {}};
-    image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    if (!decoder.decode(image.pixels.data())) return std::nullopt;
-    return image;
-}
-
 namespace {
 
 // Runs the encoder; kept apart so that no object with a destructor lives in

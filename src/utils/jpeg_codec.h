@@ -46,9 +46,6 @@ private:
     std::unique_ptr<State> _state;
 };
 
-// Decodes at the smallest scale of at least min_width x min_height.
-std::optional<Image> decode_jpeg(std::string_view bytes, int min_width, int min_height);
-
 // Baseline JPEG of 8-bit RGB pixels with 4:2:0 chroma below quality 90 and
 // 4:4:4 from 90 up. Nothing on failure.
 std::optional<std::string> encode_jpeg(const Image& rgb, int quality);

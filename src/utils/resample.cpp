@@ -174,12 +174,13 @@ Image resize_width_lanczos3(const Image& in, int out_width) {
 }
 
 Image resize_lanczos3(const Image& in, int out_width, int out_height) {
-    Image rows{in.width, out_height, in.bands, {}};
-    if (out_height == in.height)
-        rows.pixels = in.pixels;
-    else
-        vertical_pass(in.pixels.data(), static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.bands),
-                      in.height, out_height, rows.pixels);
+    if (out_height == in.height) return resize_width_lanczos3(in, out_width);
+    thread_local Image rows;
+    rows.width = in.width;
+    rows.height = out_height;
+    rows.bands = in.bands;
+    vertical_pass(in.pixels.data(), static_cast<std::size_t>(in.width) * static_cast<std::size_t>(in.bands), in.height,
+                  out_height, rows.pixels);
     return resize_width_lanczos3(rows, out_width);
 }
 
