@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -46,7 +47,19 @@ auto guarded(const std::filesystem::path& path, F&& work) {
     } catch (const vips::VError& e) {
         vips_error_clear();
         throw ImageError("não foi possível processar a imagem " + path_utf8(path) + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw ImageError("memória insuficiente para a imagem " + path_utf8(path));
     }
+}
+
+// A few wide monitors side by side stay far below this; a file that claims
+// more (a decompression bomb, a damaged header) is refused before any pixel
+// memory is taken.
+constexpr long long MAX_PIXELS = 120'000'000;
+
+void check_size(int width, int height) {
+    if (static_cast<long long>(width) * height > MAX_PIXELS)
+        throw ImageError("imagem grande demais: " + std::to_string(width) + " x " + std::to_string(height));
 }
 
 void check_name(const std::string& name) {
@@ -113,10 +126,18 @@ using RowDecoder = std::function<bool(std::uint8_t* out, const std::function<voi
 // while another thread scales down, by rows, those already decoded; the
 // columns follow, then the JPEG encoding. Nothing when decoding fails.
 std::optional<std::string> compress_rows(int width, int height, const RowDecoder& decode, int max_width, int quality) {
+    check_size(width, height);
     // The decoded picture stays with the thread for the next screenshot:
     // a fresh block of this size costs a page fault per 4 KiB on every call.
+    // Blocks beyond a 4K screen's size are given back afterwards.
     thread_local std::vector<std::uint8_t> kept;
     std::vector<std::uint8_t>& full = kept;  // the resampler thread must see this thread's buffer
+    struct Trim {
+        std::vector<std::uint8_t>& buffer;
+        ~Trim() {
+            if (buffer.capacity() > 32u << 20) std::vector<std::uint8_t>().swap(buffer);
+        }
+    } trim{full};
     full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     if (max_width <= 0 || width <= max_width) {
         if (!decode(full.data(), {})) return std::nullopt;
@@ -231,6 +252,7 @@ Image create_thumbnail(const std::filesystem::path& path, int box_width, int box
         if (const auto jpeg = read_jpeg_file(path)) {
             JpegDecoder decoder(*jpeg);
             if (decoder.ok()) {
+                check_size(decoder.width(), decoder.height());
                 const auto [width, height] = fit_in_box(decoder.width(), decoder.height(), box_width, box_height);
                 const auto [scaled_width, scaled_height] = decoder.set_minimum_size(width, height);
                 Image scaled{scaled_width, scaled_height, 3, {}};

@@ -26,7 +26,9 @@ struct Image {
 };
 
 // The image as JPEG bytes, scaled down with Lanczos to `max_width` when it
-// is wider (height truncated), as 8-bit RGB. Throws ImageError.
+// is wider (height truncated), as 8-bit RGB. Throws ImageError; images over
+// 120 megapixels are refused. Keeps its decoding buffer (up to a 4K
+// screen's size) with the calling thread for the next call.
 std::string compress_screenshot(const std::filesystem::path& path, int max_width = 800, int quality = 70);
 
 // base64 of compress_screenshot(path, max_width, 70). Throws ImageError.

@@ -145,6 +145,27 @@ TEST_F(ImageUtilsTest, UnreadableFilesFail) {
     }
 }
 
+// A small file whose header claims 65000 x 65000 pixels is refused before
+// any pixel memory is taken.
+TEST_F(ImageUtilsTest, ImagesClaimingHugeSizesAreRefused) {
+    const auto small = make("small.jpg", 64, 64);
+    std::ifstream in(small, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto sof = bytes.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    for (const std::size_t offset : {5u, 6u, 7u, 8u}) bytes[sof + offset] = static_cast<char>(offset % 2 ? 0xFD : 0xE8);
+    std::ofstream(dir / "bomb.jpg", std::ios::binary) << bytes;
+    for (const auto& call : {+[](const fs::path& p) { (void)compress_screenshot(p); },
+                             +[](const fs::path& p) { (void)create_thumbnail(p, 80, 56); }}) {
+        try {
+            call(dir / "bomb.jpg");
+            ADD_FAILURE() << "accepted";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find("grande demais"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(Base64Test, Rfc4648Vectors) {
     const std::pair<const char*, const char*> vectors[] = {{"", ""},
                                                            {"f", "Zg=="},
