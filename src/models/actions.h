@@ -147,7 +147,9 @@ using ActionPtr = std::shared_ptr<RecordedAction>;
 std::string action_line(const RecordedAction& action);
 
 // Shortest decimal that reads back as the same double, with ".0" for whole
-// numbers (2.0, 0.85, 1e+16): the form the document and the UI share.
+// numbers, positional for decimal exponents -4 to 15 and e-notation beyond
+// (2.0, 0.85, 1000000000000000.0, 1e+16, 1e-05): the form the document and
+// the UI share. Not-a-number and infinities, which JSON lacks, give "null".
 std::string format_float(double value);
 
 }  // namespace ombrix

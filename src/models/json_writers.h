@@ -1,9 +1,11 @@
 #pragma once
 
 // Two targets for one description of a JSON document: JsonBuilder makes a
-// Json value, JsonTextWriter writes the text that Json::dump(2) would give
-// for that value (two-space indentation, one member per line, non-ASCII
-// characters unescaped) without building the value first.
+// Json value, JsonTextWriter writes the text straight away, without building
+// the value first: the layout of Json::dump(2) (two-space indentation, one
+// member per line, non-ASCII characters unescaped), with floating values in
+// format_float's form (the shortest that reads back the same, positional for
+// exponents -4 to 15, as Python's json writes them).
 //
 // Both take the same calls: begin_object/end_object, begin_array/end_array,
 // key (inside an object, before each value) and value.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace ombrix {
@@ -152,6 +153,32 @@ TEST(RecordedActionTest, ElementIsPublishedOnceAndReadersSeeAllOrNothing) {
     writer.join();
     EXPECT_FALSE(a->set_element(element("Outro", "id2", "", "")));
     EXPECT_EQ(a->element()->automation_id, "id1");
+}
+
+TEST(FormatFloatTest, ShortestRoundTripInPositionalOrENotation) {
+    const std::pair<double, const char*> cases[] = {
+        {2.0, "2.0"},
+        {0.1, "0.1"},
+        {0.85, "0.85"},
+        {100000.0, "100000.0"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {1e-4, "0.0001"},
+        {1e-5, "1e-05"},
+        {1.2345e-7, "1.2345e-07"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {1700000000.25, "1700000000.25"},
+        {-0.0, "-0.0"},
+        {-2.5, "-2.5"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {-1e-300, "-1e-300"},
+        {12.5, "12.5"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(format_float(value), text);
+    EXPECT_EQ(format_float(std::numeric_limits<double>::quiet_NaN()), "null");
 }
 
 TEST(RecordedActionTest, DefaultsAndTimestamp) {
