@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "cli/script_commands.h"
 #include "cli/startup.h"
 #include "utils/config.h"
 #include "utils/errors.h"
@@ -58,6 +59,12 @@ void print_usage(std::ostream& out) {
            "  settings                  mostra todas as configurações (segredos como ***)\n"
            "  settings set NOME VALOR   salva uma configuração persistente; para um segredo,\n"
            "                            VALOR \"-\" lê o valor da entrada padrão\n"
+           "  check SCRIPT.robot [--recording GRAVACAO.json] [--dryrun]\n"
+           "                            verifica o script (e o uso de padrões da gravação);\n"
+           "                            sai com 1 quando há problemas\n"
+           "  fix SCRIPT.robot [--output ARQUIVO]\n"
+           "                            grava o script com os reparos automáticos\n"
+           "  manifest SCRIPT.robot     mostra a lista de passos do script em JSON\n"
            "  help                      mostra esta ajuda\n";
 }
 
@@ -77,6 +84,15 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         }
         err << "Uso: ombrix-recorder settings [set NOME VALOR]\n";
         return 2;
+    }
+    using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+    const std::pair<const char*, Command> commands[] = {
+        {"check", command_check}, {"fix", command_fix}, {"manifest", command_manifest}};
+    for (const auto& [name, command] : commands) {
+        if (args[0] == name) {
+            start_up();
+            return command(args, out, err);
+        }
     }
     err << "Comando desconhecido: " << args[0] << "\n";
     print_usage(err);

@@ -78,6 +78,65 @@ std::string utf8_sanitize(std::string_view text) {
     return out;
 }
 
+bool is_space_code_point(char32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20)) return true;
+    switch (c) {
+        case 0x85:
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
+        default: return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+namespace {
+
+// The code point of the well-formed sequence of `n` bytes at `pos`.
+char32_t decode_at(std::string_view s, std::size_t pos, std::size_t n) {
+    const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[pos + i])); };
+    switch (n) {
+        case 1: return b(0);
+        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        default: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    }
+}
+
+}  // namespace
+
+std::size_t utf8_leading_space(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t n = sequence_length(text, pos);
+        if (n == 0 || !is_space_code_point(decode_at(text, pos, n))) break;
+        pos += n;
+    }
+    return pos;
+}
+
+std::size_t utf8_trailing_space(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        std::size_t start = end - 1;  // back to the first byte of the last character
+        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        const std::size_t n = sequence_length(text, start);
+        if (n != end - start || !is_space_code_point(decode_at(text, start, n))) break;
+        end = start;
+    }
+    return text.size() - end;
+}
+
+std::string_view utf8_trim(std::string_view text) {
+    const std::size_t lead = utf8_leading_space(text);
+    text.remove_prefix(lead);
+    text.remove_suffix(utf8_trailing_space(text));
+    return text;
+}
+
 std::filesystem::path utf8_path(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }

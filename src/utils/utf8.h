@@ -26,6 +26,18 @@ bool utf8_valid(std::string_view text);
 // `text` with every ill-formed sequence replaced by U+FFFD.
 std::string utf8_sanitize(std::string_view text);
 
+// True for the white-space characters that Python's str.isspace() accepts
+// (ASCII blanks and controls 0x1C-0x1F, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_space_code_point(char32_t c);
+
+// Length in bytes of the white space at the start / end of `text`.
+std::size_t utf8_leading_space(std::string_view text);
+std::size_t utf8_trailing_space(std::string_view text);
+
+// `text` without white space at either end.
+std::string_view utf8_trim(std::string_view text);
+
 // Paths hold UTF-8 text in this program; these convert without going
 // through the Windows ANSI code page.
 std::filesystem::path utf8_path(std::string_view text);

@@ -1,0 +1,63 @@
+#pragma once
+
+// Repairs and checks of the .robot text the model returns, against the
+// script shape the system prompt asks for: a Settings section with the
+// checkpoint library, a Variables section declaring ${COMPLETED_STEPS} and
+// ${SCREENSHOT_DIR}, and tasks that use the Should Skip pattern. Issue and
+// warning texts are English; nothing here fails on any input.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/actions.h"
+
+namespace ombrix {
+
+// Names the variable check never reports, upper case.
+inline constexpr std::array<std::string_view, 15> BUILTIN_VARIABLES = {
+    "NONE",    "NULL",     "TRUE",       "FALSE",       "EMPTY",          "SPACE",           "CURDIR", "EXECDIR",
+    "TEMPDIR", "LOG_FILE", "OUTPUT_DIR", "REPORT_FILE", "SCREENSHOT_DIR", "COMPLETED_STEPS", "SKIP",
+};
+
+struct ScriptCheck {
+    bool valid = true;
+    std::vector<std::string> issues;  // in the order found; warnings included
+};
+
+// Required sections, tabs at line starts, and undeclared variables.
+ScriptCheck validate_script(std::string_view script);
+
+// Variables referenced but neither declared, built in, nor assigned locally,
+// by upper-cased name in ascending order.
+std::vector<std::string> _check_variable_consistency(std::string_view script);
+
+// Tabs to spaces, the checkpoint Library line, the Variables section and its
+// two standard variables, and RETURN in a task (which Robot Framework
+// rejects) turned into Pass Execution.
+std::string fix_common_issues(std::string_view script);
+
+// Adds "{variable}    {default_value}" after the last variable declared at
+// the top of the first Variables section; unchanged without one.
+std::string _inject_variable(std::string_view script, std::string_view variable, std::string_view default_value);
+
+// Advice where the recording holds stateful elements or window changes that
+// the script does not seem to handle. `document` is the recording document
+// as parsed JSON.
+std::vector<std::string> validate_patterns_usage(std::string_view script, const Json& document);
+
+struct DryRunResult {
+    bool ok = true;
+    std::string message;
+};
+
+// Robot Framework's dry run of the script in a temporary directory, through
+// "py -3.11", "python" or "python3", at most 10 s each; never fails: every
+// outcome becomes a result. Blocks the calling thread.
+DryRunResult validate_with_dryrun(std::string_view script);
+
+// Test seam: the dry run's time limit in milliseconds (10 s by default).
+void set_dryrun_timeout_for_tests(int milliseconds);
+
+}  // namespace ombrix

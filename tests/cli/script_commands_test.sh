@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# check, fix and manifest run as a user would.
+set -u
+exe="$1"
+fixtures="$(cd "$(dirname "$0")/../fixtures" && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
+mkdir -p "$OMBRIX_HOME"
+passes=0
+failures=0
+check() {
+  local what="$1"; shift
+  if "$@"; then echo "ok - $what"; passes=$((passes + 1)); else echo "FAIL - $what"; failures=$((failures + 1)); fi
+}
+
+valid="$fixtures/scripts/valid.robot"
+out=$("$exe" check "$valid" 2>&1); rc=$?
+check "a well-formed script passes check" test "$rc:$out" = "0:"
+
+: > "$work/empty.robot"
+out=$("$exe" check "$work/empty.robot"); rc=$?
+check "an empty script gives the six issues and exit 1" test "$rc:$(echo "$out" | wc -l):$(echo "$out" | head -1)" = \
+  "1:6:Missing *** Settings *** section"
+
+printf '{"actions": [{"type": "app_opened"}, {"type": "click", "element": {"patterns": {"toggle": "on"}}}]}' \
+  > "$work/rec.json"
+out=$("$exe" check "$valid" --recording "$work/rec.json"); rc=$?
+check "recording warnings follow the issues" test "$rc:$out" = "1:Recording contains app_opened actions but the script does not appear to use application launch commands. Consider using RPA.Windows.Windows Run or a start menu sequence instead of replaying clicks."
+
+printf 'not json' > "$work/bad.json"
+"$exe" check "$valid" --recording "$work/bad.json" >/dev/null 2>&1; rc=$?
+check "an unreadable recording is wrong input (2)" test "$rc" = 2
+"$exe" check "$work/missing.robot" >/dev/null 2>&1; rc=$?
+check "a missing script is wrong input (2)" test "$rc" = 2
+"$exe" check >/dev/null 2>&1; rc=$?
+check "check without a script is wrong usage (2)" test "$rc" = 2
+
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
+chmod +x "$work/bin/python3"
+out=$(PATH="$work/bin" "$exe" check "$valid" --dryrun); rc=$?
+check "a dry run with errors fails check" test "$rc:$out" = "1:Dryrun errors:
+[ ERROR ] Error in file x: bad"
+
+printf '*** Settings ***\n\tLibrary    RPA.Desktop\n*** Tasks ***\nT\n' > "$work/tabs.robot"
+"$exe" fix "$work/tabs.robot" --output "$work/fixed.robot"; rc=$?
+expected='*** Settings ***
+    Library    RPA.Desktop
+Library           ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}
+
+*** Variables ***
+${COMPLETED_STEPS}    ${EMPTY}
+${SCREENSHOT_DIR}     ${TEMPDIR}
+
+*** Tasks ***
+T'
+check "fix writes the repaired script" test "$rc:$(cat "$work/fixed.robot")" = "0:$expected"
+check "fix to standard output is byte for byte the same" cmp -s <("$exe" fix "$work/tabs.robot") "$work/fixed.robot"
+
+out=$("$exe" manifest "$valid"); rc=$?
+check "manifest prints the steps as JSON" test "$rc:$(echo "$out" | head -7)" = '0:[
+  {
+    "id": "documentation_____automacao_preencher_cadastro",
+    "name": "Documentation     Automacao: Preencher cadastro.",
+    "type": "action",
+    "index": 0
+  },'
+check "manifest lists the task name last" test "$(echo "$out" | grep -c '"id"'):$(echo "$out" | grep '"name": "Marcar')" = \
+  '7:    "name": "Marcar Termos",'
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
