@@ -12,7 +12,7 @@ PACKAGES=(
   libvips-dev libjpeg62-turbo-dev
   libsecret-1-dev libglib2.0-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   python3 python3-pil
 )

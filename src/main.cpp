@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -6,6 +8,7 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    QCoreApplication app(argc, argv);  // Qt Network needs one
     // The main window is not built yet: without a command the program shows
     // how to use the command line.
     return ombrix::run_cli(args, std::cin, std::cout, std::cerr);

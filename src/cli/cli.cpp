@@ -3,6 +3,7 @@
 #include <iostream>
 #include <iterator>
 
+#include "cli/generate_commands.h"
 #include "cli/script_commands.h"
 #include "cli/startup.h"
 #include "utils/config.h"
@@ -59,6 +60,9 @@ void print_usage(std::ostream& out) {
            "  settings                  mostra todas as configurações (segredos como ***)\n"
            "  settings set NOME VALOR   salva uma configuração persistente; para um segredo,\n"
            "                            VALOR \"-\" lê o valor da entrada padrão\n"
+           "  generate GRAVACAO.json [--output ARQUIVO]\n"
+           "                            gera o script Robot Framework pela API Anthropic\n"
+           "  preview GRAVACAO.json     mostra o JSON e as capturas que a geração enviaria\n"
            "  check SCRIPT.robot [--recording GRAVACAO.json] [--dryrun]\n"
            "                            verifica o script (e o uso de padrões da gravação);\n"
            "                            sai com 1 quando há problemas\n"
@@ -86,8 +90,11 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return 2;
     }
     using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    const std::pair<const char*, Command> commands[] = {
-        {"check", command_check}, {"fix", command_fix}, {"manifest", command_manifest}};
+    const std::pair<const char*, Command> commands[] = {{"generate", command_generate},
+                                                        {"preview", command_preview},
+                                                        {"check", command_check},
+                                                        {"fix", command_fix},
+                                                        {"manifest", command_manifest}};
     for (const auto& [name, command] : commands) {
         if (args[0] == name) {
             start_up();

@@ -7,12 +7,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
 mkdir -p "$OMBRIX_HOME"
-passes=0
-failures=0
-check() {
-  local what="$1"; shift
-  if "$@"; then echo "ok - $what"; passes=$((passes + 1)); else echo "FAIL - $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../lib/check.sh"
 
 valid="$fixtures/scripts/valid.robot"
 out=$("$exe" check "$valid" 2>&1); rc=$?
@@ -69,5 +64,4 @@ check "manifest prints the steps as JSON" test "$rc:$(echo "$out" | head -7)" = 
 check "manifest lists the task name last" test "$(echo "$out" | grep -c '"id"'):$(echo "$out" | grep '"name": "Marcar')" = \
   '7:    "name": "Marcar Termos",'
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -5,12 +5,7 @@ set -u
 exe="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-passes=0
-check() {  # check DESCRIPTION COMMAND...
-  local what="$1"; shift
-  if "$@"; then echo "ok - $what"; passes=$((passes + 1)); else echo "FAIL - $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../lib/check.sh"
 
 export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
 mkdir -p "$OMBRIX_HOME"
@@ -59,5 +54,4 @@ check "an unknown command is wrong usage" test "$rc" = 2
 out=$(OMBRIX_HOME="$work/missing/dir" "$exe" settings set CLAUDE_MODEL m 2>&1); rc=$?
 check "an unwritable .env gives exit 1 and a message" test "$rc" = 1 -a -n "$out"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

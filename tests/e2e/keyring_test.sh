@@ -19,12 +19,7 @@ mkdir -p "$HOME" "$OMBRIX_HOME" "$XDG_DATA_HOME"
 eval "$(printf 'test-password' | gnome-keyring-daemon --unlock --components=secrets | sed 's/^/export /')"
 keyring_pid="${GNOME_KEYRING_PID:-}"
 
-failures=0
-passes=0
-check() {
-  local what="$1"; shift
-  if "$@"; then echo "ok - $what"; passes=$((passes + 1)); else echo "FAIL - $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../lib/check.sh"
 
 printf 'sk-ant-keyring-test\n' | "$exe" settings set ANTHROPIC_API_KEY - 2>"$work/err"; rc=$?
 check "storing the key succeeds" test "$rc" = 0
@@ -38,5 +33,4 @@ check "the secret never reached .env or standard error" \
 check "clearing the key succeeds" test "$rc" = 0
 check "the keyring entry is gone" bash -c "! secret-tool lookup setting OmbrixRecorder/ANTHROPIC_API_KEY"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,0 +1,69 @@
+#include "cli/generate_commands.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli_io.h"
+#include "generator/claude_generator.h"
+#include "utils/image_utils.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+namespace {
+
+// The recording named by the single positional argument, read by the
+// document reader; nothing after a usage or reading error was reported.
+std::optional<Recording> recording_argument(const ParsedArgs& parsed, const char* usage, std::ostream& err) {
+    if (!parsed.error.empty() || parsed.positional.size() != 1) {
+        if (!parsed.error.empty()) err << parsed.error << "\n";
+        err << "Uso: " << usage << "\n";
+        return std::nullopt;
+    }
+    const auto text = read_file_bytes(parsed.positional[0], err);
+    if (!text) return std::nullopt;
+    try {
+        return recording_from_json(*text);
+    } catch (const RecordingFormatError& e) {
+        err << "Erro ao abrir gravação:\n" << e.what() << "\n";
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+int command_generate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, 1, {"--output"}, {});
+    const auto recording = recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO]", err);
+    if (!recording) return 2;
+    try {
+        ClaudeGenerator generator;
+        const std::string script =
+            generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });
+        return write_output(parsed.option("--output"), script, out, err) ? 0 : 1;
+    } catch (const GenerationError& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+}
+
+int command_preview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, 1, {}, {});
+    const auto recording = recording_argument(parsed, "ombrix-recorder preview GRAVACAO.json", err);
+    if (!recording) return 2;
+    out << recording->to_json() << "\n";
+    out.flush();
+    // The screenshots a generation would send: the selection, less files that
+    // are missing or cannot be encoded.
+    for (const auto& path : select_screenshots(*recording)) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(utf8_path(path), error)) continue;
+        try {
+            (void)screenshot_to_base64(utf8_path(path));
+            err << path << "\n";
+        } catch (const ImageError&) {
+        }
+    }
+    return 0;
+}
+
+}  // namespace ombrix

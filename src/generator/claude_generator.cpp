@@ -1,0 +1,203 @@
+#include "generator/claude_generator.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "generator/prompt_templates.h"
+#include "generator/robot_formatter.h"
+#include "services/http.h"
+#include "utils/config.h"
+#include "utils/env.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+namespace {
+
+std::atomic<int> timeout_ms{ClaudeGenerator::TIMEOUT_MS};
+std::atomic<double> retry_wait_scale{1.0};
+
+constexpr int MAX_RETRIES = 2;
+
+const char* NO_KEY = "Chave da API Anthropic não configurada. Vá em Configurações.";
+const char* NO_ACTIONS = "Nenhuma ação gravada para gerar script.";
+const char* BAD_KEY = "Chave da API Anthropic inválida. Verifique nas Configurações.";
+const char* RATE_LIMIT = "Limite de requisições da API atingido. Tente novamente em alguns minutos.";
+const char* TIMED_OUT = "A requisição expirou (timeout 120s). Tente com menos ações gravadas.";
+const char* NO_CONNECTION = "Não foi possível conectar à API Anthropic. Verifique sua conexão.";
+const char* EMPTY_ANSWER = "Claude retornou resposta vazia. Tente novamente.";
+
+std::string messages_url() {
+    std::string base = get_env("ANTHROPIC_BASE_URL").value_or("");
+    if (base.empty()) base = "https://api.anthropic.com";
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/v1/messages";
+}
+
+bool retryable(const HttpResponse& r) {
+    if (r.failure == HttpResponse::Failure::Connection) return true;
+    if (r.failure == HttpResponse::Failure::Timeout) return false;  // the user has waited long enough
+    return r.status == 408 || r.status == 409 || r.status == 429 || r.status >= 500;
+}
+
+// How long to wait before retry number `attempt` (0-based), as the official
+// client libraries do: the server's retry-after when it is between 0 and 60
+// seconds, otherwise 0.5 s doubling up to 8 s, less up to a quarter of jitter.
+std::chrono::milliseconds retry_wait(const HttpResponse& r, int attempt) {
+    thread_local std::mt19937 random(std::random_device{}());
+    double seconds = std::min(0.5 * std::pow(2.0, attempt), 8.0);
+    seconds *= 1.0 - 0.25 * std::uniform_real_distribution<double>(0.0, 1.0)(random);
+    if (const auto it = r.headers.find("retry-after"); it != r.headers.end()) {
+        char* end = nullptr;
+        const double value = std::strtod(it->second.c_str(), &end);
+        if (end != it->second.c_str() && value > 0 && value <= 60) seconds = value;
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * retry_wait_scale.load()));
+}
+
+// The API's own error text: {"type":"error","error":{"type":...,"message":...}}.
+std::string api_error_message(const std::string& body) {
+    const Json parsed = Json::parse(body, nullptr, false);
+    if (parsed.is_object()) {
+        const auto error = parsed.find("error");
+        if (error != parsed.end() && error->is_object()) {
+            const auto message = error->find("message");
+            if (message != error->end() && message->is_string()) return message->get<std::string>();
+        }
+    }
+    return std::string(utf8_prefix(utf8_sanitize(body), 300));
+}
+
+std::string trim(std::string_view text) {
+    return std::string(utf8_trim(text));
+}
+
+}  // namespace
+
+void ClaudeGenerator::set_timing_for_tests(int timeout, double wait_scale) {
+    timeout_ms = timeout;
+    retry_wait_scale = wait_scale;
+}
+
+std::vector<std::string> select_screenshots(const Recording& recording) {
+    std::vector<std::string> paths;
+    for (const auto& action : recording.actions())
+        if (!action->screenshot_path.empty()) paths.push_back(action->screenshot_path);
+    if (paths.size() <= ClaudeGenerator::MAX_SCREENSHOTS) return paths;
+    const std::size_t step = paths.size() / ClaudeGenerator::MAX_SCREENSHOTS;
+    std::vector<std::string> selected;
+    for (std::size_t i = 0; i < paths.size() && selected.size() < ClaudeGenerator::MAX_SCREENSHOTS; i += step)
+        selected.push_back(paths[i]);
+    return selected;
+}
+
+// A fence marked robot: what lies between it and the next fence, trimmed.
+// Any other fence: from the line after it to the next fence, trimmed. An
+// unclosed fence, or no fence at all, leaves the text whole and untrimmed.
+std::string extract_script(const std::string& text) {
+    const std::string fence = "```";
+    if (const auto open = text.find(fence + "robot"); open != std::string::npos) {
+        const auto start = open + fence.size() + 5;
+        const auto close = text.find(fence, start);
+        if (close == std::string::npos) return text;
+        return trim(std::string_view(text).substr(start, close - start));
+    }
+    if (const auto open = text.find(fence); open != std::string::npos) {
+        const auto line_end = text.find('\n', open + fence.size());
+        if (line_end == std::string::npos) return text;
+        const auto close = text.find(fence, line_end + 1);
+        if (close == std::string::npos) return text;
+        return trim(std::string_view(text).substr(line_end + 1, close - line_end - 1));
+    }
+    return text;
+}
+
+ClaudeGenerator::ClaudeGenerator(std::optional<std::string> key) {
+    api_key = key && !key->empty() ? std::move(*key) : config.ANTHROPIC_API_KEY.get();
+}
+
+void ClaudeGenerator::set_api_key(std::string key) {
+    api_key = std::move(key);
+}
+
+std::string ClaudeGenerator::_request(const Json& body) {
+    HttpRequest request;
+    request.method = "POST";
+    request.url = messages_url();
+    request.headers = {
+        {"x-api-key", api_key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}};
+    request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    request.timeout_ms = timeout_ms.load();
+
+    HttpResponse response;
+    for (int attempt = 0;; ++attempt) {
+        response = http_request(request);
+        const bool ok =
+            response.failure == HttpResponse::Failure::None && response.status >= 200 && response.status < 300;
+        if (ok || !retryable(response) || attempt == MAX_RETRIES) break;
+        std::this_thread::sleep_for(retry_wait(response, attempt));
+    }
+
+    switch (response.failure) {
+        case HttpResponse::Failure::Timeout: throw GenerationError(TIMED_OUT);
+        case HttpResponse::Failure::Connection: throw GenerationError(NO_CONNECTION);
+        case HttpResponse::Failure::None: break;
+    }
+    if (response.status == 401) throw GenerationError(BAD_KEY);
+    if (response.status == 429) throw GenerationError(RATE_LIMIT);
+    if (response.status < 200 || response.status >= 300)
+        throw GenerationError("Erro da API Anthropic (HTTP " + std::to_string(response.status) +
+                              "): " + api_error_message(response.body));
+
+    const Json answer = Json::parse(response.body, nullptr, false);
+    if (answer.is_discarded() || !answer.is_object())
+        throw GenerationError("Resposta inválida da API Anthropic: não é JSON.");
+    const auto content = answer.find("content");
+    if (content == answer.end() || !content->is_array() || content->empty()) throw GenerationError(EMPTY_ANSWER);
+    const Json& first = (*content)[0];
+    const auto text = first.is_object() ? first.find("text") : first.end();
+    if (text == first.end() || !text->is_string() || text->get_ref<const std::string&>().empty())
+        throw GenerationError(EMPTY_ANSWER);
+    return text->get<std::string>();
+}
+
+std::string ClaudeGenerator::generate_script(const Recording& recording, const ProgressCallback& progress) {
+    if (!has_client()) throw GenerationError(NO_KEY);
+    if (recording.action_count() == 0) throw GenerationError(NO_ACTIONS);
+    const auto report = [&](const std::string& message) {
+        if (progress) progress(message);
+    };
+
+    const std::vector<std::string> screenshots = select_screenshots(recording);
+    report("Construindo mensagem...");
+    Json content = build_user_message(recording, screenshots);
+
+    const std::string model = config.CLAUDE_MODEL.get();
+    report("Enviando para Claude (" + model + ")...");
+    Json body = Json::object();
+    body["model"] = model;
+    body["max_tokens"] = MAX_TOKENS;
+    body["system"] = std::string(SYSTEM_PROMPT);
+    Json message = Json::object();
+    message["role"] = "user";
+    message["content"] = std::move(content);
+    body["messages"] = Json::array({std::move(message)});
+    const std::string answer = _request(body);
+
+    report("Extraindo script da resposta...");
+    const std::string script = extract_script(answer);
+
+    report("Validando script gerado...");
+    std::string repaired = fix_common_issues(script);
+    const ScriptCheck check = validate_script(repaired);
+    if (!check.valid) report("Aviso: " + std::to_string(check.issues.size()) + " problema(s) no script gerado");
+    return repaired;
+}
+
+std::vector<ManifestStep> ClaudeGenerator::generate_steps_manifest(const std::string& script, const Recording&) const {
+    return ombrix::generate_steps_manifest(script);
+}
+
+}  // namespace ombrix

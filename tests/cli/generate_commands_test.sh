@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# generate and preview run as a user would, against a stand-in Messages API.
+set -u
+exe="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+work=$(mktemp -d)
+server_pid=""
+cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
+unset ANTHROPIC_API_KEY CLAUDE_MODEL
+mkdir -p "$OMBRIX_HOME"
+source "$(dirname "$0")/../lib/check.sh"
+
+printf 'Here it is:\n```robot\n*** Settings ***\nDocumentation    Teste\n*** Tasks ***\nT\n    ${skip}=    Should Skip    t\n```\n' \
+  > "$work/answer.txt"
+/usr/bin/python3 "$here/fake_messages_api.py" "$work/answer.txt" "$work/requests.log" > "$work/port" &
+server_pid=$!
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+export ANTHROPIC_BASE_URL="http://127.0.0.1:$(cat "$work/port")"
+
+cat > "$work/rec.json" <<'JSON'
+{"name": "Cadastro", "actions": [{"type": "type_text", "text": "Não", "screenshot_path": "/nonexistent.png"}]}
+JSON
+
+out=$("$exe" generate "$work/rec.json" 2>"$work/err"); rc=$?
+check "without a key generate fails with the message" test "$rc:$(cat "$work/err")" = \
+  "1:Chave da API Anthropic não configurada. Vá em Configurações."
+
+export ANTHROPIC_API_KEY=sk-ant-cli-test CLAUDE_MODEL=claude-cli-model
+"$exe" generate "$work/rec.json" --output "$work/out.robot" 2>"$work/err"; rc=$?
+check "generate succeeds" test "$rc" = 0
+check "progress goes to standard error" test "$(head -2 "$work/err")" = "Construindo mensagem...
+Enviando para Claude (claude-cli-model)..."
+check "the script is repaired and written to the file" bash -c "grep -q '^\*\*\* Variables \*\*\*$' '$work/out.robot' && grep -q checkpoint_library '$work/out.robot'"
+check "the request carries the model and the recording" \
+  /usr/bin/python3 -c "import json,sys; r=json.loads(open('$work/requests.log').readline()); sys.exit(0 if r['model']=='claude-cli-model' and 'Não' in r['messages'][0]['content'][0]['text'] else 1)"
+check "the key stays out of standard error" bash -c "! grep -q sk-ant-cli-test '$work/err'"
+
+printf '{"actions": [{"x": 1}]}' > "$work/bad.json"
+"$exe" generate "$work/bad.json" >/dev/null 2>"$work/err"; rc=$?
+check "an invalid document is wrong input (2) with the reader's message" test "$rc:$(tail -1 "$work/err")" = \
+  '2:ação 1: falta a chave "type"'
+
+out=$("$exe" preview "$work/rec.json" 2>"$work/err"); rc=$?
+check "preview prints the document text" test "$rc:$out" = '0:{
+  "name": "Cadastro",
+  "actions": [
+    {
+      "type": "type_text",
+      "timestamp": 0.0,
+      "window_title": "",
+      "text": "Não"
+    }
+  ],
+  "variables": []
+}'
+check "preview lists no screenshot for a missing file" test ! -s "$work/err"
+
+finish

@@ -1,0 +1,268 @@
+#include "generator/claude_generator.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "generator/prompt_templates.h"
+#include "generator/robot_formatter.h"
+#include "utils/config.h"
+#include "utils/image_utils.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    int delay_ms = 0;
+};
+
+std::string answer(const std::string& text) {
+    return Json{{"id", "msg_1"},
+                {"type", "message"},
+                {"role", "assistant"},
+                {"content", Json::array({Json{{"type", "text"}, {"text", text}}})},
+                {"stop_reason", "end_turn"}}
+        .dump();
+}
+
+std::string api_error(const std::string& type, const std::string& message) {
+    return Json{{"type", "error"}, {"error", Json{{"type", type}, {"message", message}}}}.dump();
+}
+
+// A Messages API stand-in on a loopback port: answers with the scripted
+// replies in turn and keeps what it received.
+class FakeMessagesApi {
+public:
+    FakeMessagesApi() {
+        server.Post("/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
+            Reply reply;
+            {
+                std::lock_guard guard(lock);
+                received.push_back(request);
+                if (!replies.empty()) {
+                    reply = replies.front();
+                    replies.pop_front();
+                }
+            }
+            if (reply.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
+            response.status = reply.status;
+            for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+            response.set_content(reply.body, "application/json");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~FakeMessagesApi() {
+        server.stop();
+        thread.join();
+    }
+    void script(std::initializer_list<Reply> list) {
+        std::lock_guard guard(lock);
+        replies.assign(list.begin(), list.end());
+    }
+    std::size_t count() {
+        std::lock_guard guard(lock);
+        return received.size();
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex lock;
+    std::deque<Reply> replies;
+    std::vector<httplib::Request> received;
+};
+
+Recording typed_recording(std::string text = "olá") {
+    Recording r;
+    auto a = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1.0);
+    a->text = std::move(text);
+    r.add_action(a);
+    return r;
+}
+
+const std::string SCRIPT =
+    "*** Settings ***\nLibrary    ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}\n"
+    "*** Variables ***\n${COMPLETED_STEPS}    ${EMPTY}\n${SCREENSHOT_DIR}     ${TEMPDIR}\n*** Tasks ***\nT\n"
+    "    ${skip}=    Should Skip    t\n    Log    ${SCREENSHOT_DIR}";
+
+class GeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("ANTHROPIC_BASE_URL", (api.url() + "/").c_str(), 1);
+        config.CLAUDE_MODEL.set("claude-test-model");
+        ClaudeGenerator::set_timing_for_tests(3000, 0.01);
+    }
+    void TearDown() override {
+        ::unsetenv("ANTHROPIC_BASE_URL");
+        ClaudeGenerator::set_timing_for_tests(ClaudeGenerator::TIMEOUT_MS, 1.0);
+    }
+    std::string failure(ClaudeGenerator& generator, const Recording& recording) {
+        try {
+            generator.generate_script(recording);
+        } catch (const GenerationError& e) {
+            return e.what();
+        }
+        return "(no failure)";
+    }
+
+    FakeMessagesApi api;
+};
+
+TEST_F(GeneratorTest, SendsOneRequestAndReturnsTheRepairedScript) {
+    api.script({{200, answer("Aqui está:\n```robot\n" + SCRIPT + "\n```\nFim."), {}, 0}});
+    ClaudeGenerator generator("sk-ant-test");
+    std::vector<std::string> progress;
+    const std::string script =
+        generator.generate_script(typed_recording(), [&](const std::string& m) { progress.push_back(m); });
+    EXPECT_EQ(script, fix_common_issues(SCRIPT));
+    EXPECT_EQ(progress,
+              (std::vector<std::string>{"Construindo mensagem...", "Enviando para Claude (claude-test-model)...",
+                                        "Extraindo script da resposta...", "Validando script gerado..."}));
+    ASSERT_EQ(api.count(), 1u);
+    const auto& request = api.received[0];
+    EXPECT_EQ(request.get_header_value("x-api-key"), "sk-ant-test");
+    EXPECT_EQ(request.get_header_value("anthropic-version"), "2023-06-01");
+    EXPECT_EQ(request.get_header_value("content-type"), "application/json");
+    const Json body = Json::parse(request.body);
+    EXPECT_EQ(body["model"], "claude-test-model");
+    EXPECT_EQ(body["max_tokens"], 8000);
+    EXPECT_EQ(body["system"], std::string(SYSTEM_PROMPT));
+    ASSERT_EQ(body["messages"].size(), 1u);
+    EXPECT_EQ(body["messages"][0]["role"], "user");
+    EXPECT_EQ(body["messages"][0]["content"], build_user_message(typed_recording(), {}));
+}
+
+TEST_F(GeneratorTest, UndeclaredVariableIsReportedNotFailed) {
+    api.script({{200, answer(SCRIPT + "\n    Log    ${missing}"), {}, 0}});
+    ClaudeGenerator generator("k");
+    std::vector<std::string> progress;
+    const auto script = generator.generate_script(typed_recording(), [&](const auto& m) { progress.push_back(m); });
+    EXPECT_NE(script.find("${missing}"), std::string::npos);
+    EXPECT_EQ(progress.back(), "Aviso: 1 problema(s) no script gerado");
+}
+
+TEST_F(GeneratorTest, FailuresAndRetries) {
+    struct Case {
+        const char* name;
+        std::vector<Reply> replies;
+        std::string message;
+        std::size_t requests;
+    };
+    const Reply ok{200, answer(SCRIPT), {}, 0};
+    const Case cases[] = {
+        {"401",
+         {{401, api_error("authentication_error", "invalid x-api-key"), {}, 0}},
+         "Chave da API Anthropic inválida. Verifique nas Configurações.",
+         1},
+        {"429 three times",
+         {{429, api_error("rate_limit_error", "slow"), {{"retry-after", "1"}}, 0},
+          {429, api_error("rate_limit_error", "slow"), {}, 0},
+          {429, api_error("rate_limit_error", "slow"), {}, 0}},
+         "Limite de requisições da API atingido. Tente novamente em alguns minutos.",
+         3},
+        {"529 then success", {{529, api_error("overloaded_error", "Overloaded"), {}, 0}, ok}, "(no failure)", 2},
+        {"500 three times",
+         {{500, api_error("api_error", "boom"), {}, 0},
+          {502, "<html>bad gateway</html>", {}, 0},
+          {500, api_error("api_error", "Internal server error"), {}, 0}},
+         "Erro da API Anthropic (HTTP 500): Internal server error",
+         3},
+        {"400 is not retried",
+         {{400, api_error("invalid_request_error", "max_tokens: too large"), {}, 0}},
+         "Erro da API Anthropic (HTTP 400): max_tokens: too large",
+         1},
+        {"empty content", {{200, R"({"content": []})", {}, 0}}, "Claude retornou resposta vazia. Tente novamente.", 1},
+        {"empty text", {{200, answer(""), {}, 0}}, "Claude retornou resposta vazia. Tente novamente.", 1},
+        {"time-out is not retried",
+         {{200, answer(SCRIPT), {}, 5000}},
+         "A requisição expirou (timeout 120s). Tente com menos ações gravadas.",
+         1},
+    };
+    for (const auto& c : cases) {
+        FakeMessagesApi fresh;
+        ::setenv("ANTHROPIC_BASE_URL", fresh.url().c_str(), 1);
+        {
+            std::lock_guard guard(fresh.lock);
+            fresh.replies.assign(c.replies.begin(), c.replies.end());
+        }
+        ClaudeGenerator generator("k");
+        EXPECT_EQ(failure(generator, typed_recording()), c.message) << c.name;
+        EXPECT_EQ(fresh.count(), c.requests) << c.name;
+    }
+}
+
+TEST_F(GeneratorTest, UnreachableServiceAndMissingInputs) {
+    ::setenv("ANTHROPIC_BASE_URL", "http://127.0.0.1:1", 1);  // nothing listens there
+    ClaudeGenerator generator("k");
+    EXPECT_EQ(failure(generator, typed_recording()),
+              "Não foi possível conectar à API Anthropic. Verifique sua conexão.");
+    EXPECT_EQ(failure(generator, Recording{}), "Nenhuma ação gravada para gerar script.");
+    config.ANTHROPIC_API_KEY.set("");
+    ClaudeGenerator without_key;
+    EXPECT_FALSE(without_key.has_client());
+    EXPECT_EQ(failure(without_key, typed_recording()), "Chave da API Anthropic não configurada. Vá em Configurações.");
+    config.ANTHROPIC_API_KEY.set("from-settings");
+    EXPECT_EQ(ClaudeGenerator("").api_key, "from-settings");
+    config.ANTHROPIC_API_KEY.set("");
+}
+
+TEST(ScreenshotSelectionTest, SpreadsOverTheRecording) {
+    const std::pair<int, std::vector<int>> cases[] = {
+        {15, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {16, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {30, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28}},
+        {44, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28}},
+        {45, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42}},
+    };
+    for (const auto& [count, positions] : cases) {
+        Recording r;
+        for (int i = 0; i < count; ++i) {
+            r.add_action(std::make_shared<RecordedAction>(ActionType::WAIT, 0.0));  // no screenshot: not counted
+            auto click = std::make_shared<RecordedAction>(ActionType::CLICK, 0.0);
+            click->screenshot_path = "s" + std::to_string(i);
+            r.add_action(click);
+        }
+        std::vector<std::string> expected;
+        for (const int p : positions) expected.push_back("s" + std::to_string(p));
+        EXPECT_EQ(select_screenshots(r), expected) << count;
+    }
+}
+
+TEST(ExtractScriptTest, FenceRules) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Preamble.\n```robot\n  *** Tasks ***\nT\n```\nafter", "*** Tasks ***\nT"},
+        {"```text\n*** Tasks ***\n```", "*** Tasks ***"},
+        {"intro\n```robot\n*** Tasks ***\nT\n    Log    cut off",
+         "intro\n```robot\n*** Tasks ***\nT\n    Log    cut off"},
+        {"  no fence at all  \n", "  no fence at all  \n"},
+        {"```", "```"},
+        {"```text but no line feed", "```text but no line feed"},
+        {"```python\nx\n```\n```robot\nA\n```", "A"},
+    };
+    for (const auto& [text, script] : cases) EXPECT_EQ(extract_script(text), script) << text;
+}
+
+}  // namespace
+}  // namespace ombrix
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // Qt Network needs one
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
