@@ -164,6 +164,38 @@ def thumbnail(path):
     return img
 
 
+def select_screenshots(paths, limit=15):
+    paths = [p for p in paths if p]
+    if len(paths) <= limit:
+        return paths
+    step = len(paths) // limit
+    return paths[::step][:limit]
+
+
+def build_request(folder, document, paths, system_prompt):
+    """Select, re-encode, base64 and serialise, as a generation request does."""
+    blocks = [{"type": "text", "text": "Generate a Robot Framework .robot script from the following recorded "
+               "actions.\n\n## Recording JSON\n\n```json\n" + json.dumps(document, indent=2, ensure_ascii=False)
+               + "\n```\n\n"}]
+    selected = [p for p in select_screenshots(paths) if os.path.isfile(p)]
+    n = len(selected)
+    if n:
+        blocks.append({"type": "text", "text": f"## Screenshots ({n} captured)\n\nThe following screenshots show "
+                       "the screen state at various steps during recording. Use them to understand the UI context "
+                       "and verify element positions."})
+    for i, path in enumerate(selected, 1):
+        try:
+            data = compress(path)
+        except Exception:
+            continue
+        blocks.append({"type": "text", "text": f"Screenshot {i} of {n}:"})
+        blocks.append({"type": "image", "source": {"type": "base64", "media_type": "image/jpeg", "data": data}})
+    blocks.append({"type": "text", "text": "\nGenerate the complete .robot file now."})
+    body = {"model": "claude-opus-4-6", "max_tokens": 8000, "system": system_prompt,
+            "messages": [{"role": "user", "content": blocks}]}
+    return json.dumps(body)
+
+
 def main():
     folder, repeats = sys.argv[1], int(sys.argv[2])
     with open(os.path.join(folder, "document.json"), encoding="utf-8") as f:
@@ -179,6 +211,14 @@ def main():
         "compress_png": timed(lambda: compress(os.path.join(folder, "shot.png")), repeats),
         "thumbnail": timed(lambda: thumbnail(os.path.join(folder, "thumb.jpg")), repeats),
     }
+    with open(os.path.join(folder, "request_document.json"), encoding="utf-8") as f:
+        request_document = json.load(f)
+    with open(os.path.join(folder, "request_paths.json"), encoding="utf-8") as f:
+        request_paths = json.load(f)
+    with open(os.path.join(folder, "system_prompt.md"), encoding="utf-8") as f:
+        system_prompt = f.read()
+    result["build_request"] = timed(
+        lambda: build_request(folder, request_document, request_paths, system_prompt), max(1, repeats // 3))
     print(json.dumps(result))
     sys.stdout.flush()
     os._exit(0)

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/claude_generator.h"
+#include "generator/prompt_templates.h"
 #include "models/recording.h"
 #include "utils/image_utils.h"
 
@@ -157,6 +159,22 @@ int main(int argc, char** argv) {
     make_screen(dir / "shot.png", 1920, 1080);
     make_screen(dir / "thumb.jpg", 600, 400);
 
+    // A generation request: 1,000 actions whose screenshots are 15 files.
+    Recording request_recording = make_recording(1000);
+    Json request_paths = Json::array();
+    {
+        int i = 0;
+        for (const auto& action : request_recording.actions()) {
+            const fs::path shot = dir / ("request-" + std::to_string(i++ % 15) + ".jpg");
+            if (!fs::exists(shot)) fs::copy_file(dir / "shot.jpg", shot);
+            action->screenshot_path = shot.string();
+            request_paths.push_back(action->screenshot_path);
+        }
+    }
+    std::ofstream(dir / "request_document.json", std::ios::binary) << request_recording.to_json();
+    std::ofstream(dir / "request_paths.json", std::ios::binary) << request_paths.dump();
+    std::ofstream(dir / "system_prompt.md", std::ios::binary) << SYSTEM_PROMPT;
+
     struct Row {
         const char* key;
         const char* label;
@@ -181,6 +199,20 @@ int main(int argc, char** argv) {
         {"thumbnail",
          "thumbnail 600x400 JPEG -> 80x56",
          [&] { (void)create_thumbnail(dir / "thumb.jpg", 80, 56); },
+         {},
+         {},
+         {}},
+        {"build_request", "request: 1,000 actions, 15 screenshots",
+         [&] {
+             Json body = Json::object();
+             body["model"] = "claude-opus-4-6";
+             body["max_tokens"] = 8000;
+             body["system"] = std::string(SYSTEM_PROMPT);
+             body["messages"] = Json::array(
+                 {Json{{"role", "user"},
+                       {"content", build_user_message(request_recording, select_screenshots(request_recording))}}});
+             (void)body.dump();
+         },
          {},
          {},
          {}},
