@@ -202,7 +202,8 @@ int main(int argc, char** argv) {
          {},
          {},
          {}},
-        {"build_request", "request: 1,000 actions, 15 screenshots",
+        {"build_request",
+         "request: 1,000 actions, 15 screenshots",
          [&] {
              Json body = Json::object();
              body["model"] = "claude-opus-4-6";
