@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "cli/generate_commands.h"
+#include "cli/platform_commands.h"
 #include "cli/script_commands.h"
 #include "cli/startup.h"
 #include "utils/config.h"
@@ -69,6 +70,9 @@ void print_usage(std::ostream& out) {
            "  fix SCRIPT.robot [--output ARQUIVO]\n"
            "                            grava o script com os reparos automáticos\n"
            "  manifest SCRIPT.robot     mostra a lista de passos do script em JSON\n"
+           "  login [--platform URL]    entra na plataforma pelo navegador e guarda o token\n"
+           "  upload SCRIPT.robot [--name NOME] [--description TEXTO] [--recording GRAVACAO.json]\n"
+           "                            cria a automação na plataforma\n"
            "  help                      mostra esta ajuda\n";
 }
 
@@ -90,11 +94,9 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return 2;
     }
     using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    const std::pair<const char*, Command> commands[] = {{"generate", command_generate},
-                                                        {"preview", command_preview},
-                                                        {"check", command_check},
-                                                        {"fix", command_fix},
-                                                        {"manifest", command_manifest}};
+    const std::pair<const char*, Command> commands[] = {
+        {"generate", command_generate}, {"preview", command_preview}, {"check", command_check},  {"fix", command_fix},
+        {"manifest", command_manifest}, {"login", command_login},     {"upload", command_upload}};
     for (const auto& [name, command] : commands) {
         if (args[0] == name) {
             start_up();

@@ -4,6 +4,9 @@
 
 #include "platform/credential_store.h"
 #include "platform/paths.h"
+#include "platform/url_opener.h"
+#include "services/oauth_client.h"
+#include "services/platform_client.h"
 #include "utils/config.h"
 #include "utils/env.h"
 #include "utils/utf8.h"
@@ -19,6 +22,8 @@ void start_up() {
     // The store lives as long as the process, like `config` that uses it.
     static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
     config.load({application_base_dir(), home_directory(), credentials.get()});
+    oauth_client.set_url_opener([](const std::string& url) { open_url(url); });
+    platform_client.configure(config.PLATFORM_API_URL.get(), config.PLATFORM_JWT_TOKEN.get());
 }
 
 }  // namespace ombrix

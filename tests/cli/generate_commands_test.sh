@@ -3,21 +3,14 @@
 set -u
 exe="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
-work=$(mktemp -d)
-server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
+source "$here/../lib/check.sh"
+use_workspace
 unset ANTHROPIC_API_KEY CLAUDE_MODEL
-mkdir -p "$OMBRIX_HOME"
-source "$(dirname "$0")/../lib/check.sh"
 
 printf 'Here it is:\n```robot\n*** Settings ***\nDocumentation    Teste\n*** Tasks ***\nT\n    ${skip}=    Should Skip    t\n```\n' \
   > "$work/answer.txt"
-/usr/bin/python3 "$here/fake_messages_api.py" "$work/answer.txt" "$work/requests.log" > "$work/port" &
-server_pid=$!
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-export ANTHROPIC_BASE_URL="http://127.0.0.1:$(cat "$work/port")"
+start_server "$here/fake_messages_api.py" "$work/answer.txt" "$work/requests.log"
+export ANTHROPIC_BASE_URL="http://127.0.0.1:$server_port"
 
 cat > "$work/rec.json" <<'JSON'
 {"name": "Cadastro", "actions": [{"type": "type_text", "text": "Não", "screenshot_path": "/nonexistent.png"}]}

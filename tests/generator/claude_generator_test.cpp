@@ -1,7 +1,6 @@
 #include "generator/claude_generator.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <unistd.h>
 #include <vips/vips8>
 
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../lib/loopback_server.h"
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
 #include "utils/config.h"
@@ -44,7 +44,7 @@ std::string api_error(const std::string& type, const std::string& message) {
 
 // A Messages API stand-in on a loopback port: answers with the scripted
 // replies in turn and keeps what it received.
-class FakeMessagesApi {
+class FakeMessagesApi : public LoopbackServer {
 public:
     FakeMessagesApi() {
         server.Post("/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
@@ -62,14 +62,9 @@ public:
             for (const auto& [name, value] : reply.headers) response.set_header(name, value);
             response.set_content(reply.body, "application/json");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        start();
     }
-    ~FakeMessagesApi() {
-        server.stop();
-        thread.join();
-    }
+    ~FakeMessagesApi() { stop(); }
     void script(std::initializer_list<Reply> list) {
         std::lock_guard guard(lock);
         replies.assign(list.begin(), list.end());
@@ -78,11 +73,6 @@ public:
         std::lock_guard guard(lock);
         return received.size();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
-
-    httplib::Server server;
-    int port = 0;
-    std::thread thread;
     std::mutex lock;
     std::deque<Reply> replies;
     std::vector<httplib::Request> received;

@@ -14,3 +14,25 @@ finish() {
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ]
 }
+
+# `use_workspace` makes $work, a scratch directory removed at exit together
+# with any server started by `start_server`, and points the program's home,
+# base directory and credential store at it.
+use_workspace() {
+  work=$(mktemp -d)
+  server_pids=()
+  trap 'for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
+  export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory
+  mkdir -p "$OMBRIX_HOME"
+}
+
+# `start_server SCRIPT ARGS...` runs a Python stand-in server that prints its
+# port first, and sets $server_port once it is listening.
+start_server() {
+  local port_file
+  port_file=$(mktemp -p "$work")
+  /usr/bin/python3 "$@" > "$port_file" &
+  server_pids+=($!)
+  for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
+  server_port=$(cat "$port_file")
+}

@@ -1,0 +1,116 @@
+#include "cli/platform_commands.h"
+
+#include <future>
+#include <iostream>
+#include <memory>
+
+#include "cli/cli_io.h"
+#include "generator/steps_manifest.h"
+#include "models/recording.h"
+#include "services/oauth_client.h"
+#include "services/platform_client.h"
+#include "utils/config.h"
+#include "utils/errors.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+
+int command_login(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, 1, {"--platform"}, {});
+    if (!parsed.error.empty() || !parsed.positional.empty()) {
+        if (!parsed.error.empty()) err << parsed.error << "\n";
+        err << "Uso: ombrix-recorder login [--platform URL]\n";
+        return 2;
+    }
+    const auto given = parsed.option("--platform");
+    const std::string platform = given ? *given : config.PLATFORM_API_URL.get();
+    if (utf8_trim(platform).empty()) {
+        err << "Preencha a URL da Plataforma primeiro.\n";
+        return 2;
+    }
+
+    struct Outcome {
+        bool ok = false;
+        std::string token, email, message;
+    };
+    // Shared with the attempt's thread, which may still be leaving set_value
+    // when this function returns.
+    const auto done = std::make_shared<std::promise<Outcome>>();
+    auto result = done->get_future();
+    oauth_client.authenticate(
+        platform,
+        [done](const std::string& token, const std::string& email) {
+            done->set_value({true, token, email, {}});
+        },
+        [done](const std::string& message) {
+            done->set_value({false, {}, {}, message});
+        });
+    const Outcome outcome = result.get();
+    if (!outcome.ok) {
+        err << outcome.message << "\n";
+        return 1;
+    }
+    config.PLATFORM_JWT_TOKEN.set(outcome.token);
+    config.PLATFORM_AUTH_EMAIL.set(outcome.email);
+    if (given) config.PLATFORM_API_URL.set(*given);
+    try {
+        config._persist_env();
+    } catch (const SettingsError& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+    out << "Autenticado como " << (outcome.email.empty() ? "email desconhecido" : outcome.email) << "\n";
+    return 0;
+}
+
+int command_upload(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, 1, {"--name", "--description", "--recording"}, {});
+    if (!parsed.error.empty() || parsed.positional.size() != 1) {
+        if (!parsed.error.empty()) err << parsed.error << "\n";
+        err << "Uso: ombrix-recorder upload SCRIPT.robot [--name NOME] [--description TEXTO] "
+               "[--recording GRAVACAO.json]\n";
+        return 2;
+    }
+    const auto script = read_file_bytes(parsed.positional[0], err);
+    if (!script) return 2;
+
+    std::optional<Json> variables;
+    if (const auto path = parsed.option("--recording")) {
+        const auto text = read_file_bytes(*path, err);
+        if (!text) return 2;
+        try {
+            const Recording recording = recording_from_json(*text);
+            if (!recording.variables.empty()) {
+                variables = Json::array();
+                for (const auto& v : recording.variables)
+                    variables->push_back(
+                        Json{{"name", v.name}, {"label", v.label}, {"type", v.var_type}, {"required", true}});
+            }
+        } catch (const RecordingFormatError& e) {
+            err << "Erro ao abrir gravação:\n" << e.what() << "\n";
+            return 2;
+        }
+    }
+    if (!platform_client.is_configured()) {
+        err << "Configure a URL da plataforma e o token JWT nas configuracoes.\n";
+        return 1;
+    }
+    std::string name(utf8_trim(parsed.option("--name").value_or("")));
+    if (name.empty()) name = "Nova Automacao";
+    const std::string description(utf8_trim(parsed.option("--description").value_or("")));
+    try {
+        const Json answer = platform_client.create_automation(
+            name, description, *script, manifest_to_json(generate_steps_manifest(*script)), variables);
+        if (!answer.is_object()) throw PlatformError("a resposta da plataforma não é um objeto JSON");
+        const auto id = answer.find("id");
+        std::string shown = "desconhecido";
+        if (id != answer.end()) shown = id->is_string() ? id->get<std::string>() : id->dump();
+        out << "Automacao criada na plataforma!\nID: " << shown << "\n";
+        return 0;
+    } catch (const PlatformError& e) {
+        err << "Erro ao enviar para a plataforma:\n" << e.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace ombrix

@@ -1,0 +1,43 @@
+#pragma once
+
+// Sign-in through the platform: the platform's login URL is opened in the
+// browser, and the browser brings the platform's token back to a small HTTP
+// server on the loopback interface.
+
+#include <functional>
+#include <string>
+
+namespace ombrix {
+
+class OAuthClient {
+public:
+    using SuccessCallback = std::function<void(const std::string& token, const std::string& email)>;
+    using ErrorCallback = std::function<void(const std::string& message)>;
+    using UrlOpener = std::function<void(const std::string& url)>;
+
+    // Starts one attempt on a background thread that never holds the
+    // program at exit, and returns at once. Exactly one callback is made,
+    // on that thread.
+    void authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error);
+
+    // One attempt on the calling thread (what the background thread runs).
+    void _do_auth(const std::string& platform_url, const SuccessCallback& on_success,
+                  const ErrorCallback& on_error) const;
+
+    // The "email" (else "sub") of the token's payload; empty when unreadable.
+    static std::string _extract_email(const std::string& token);
+
+    // How the browser is opened; set by the platform layer at start-up.
+    void set_url_opener(UrlOpener opener);
+
+    // Test seam: the 120 s limit and the 1 s wait per request, shortened.
+    static void set_timing_for_tests(int limit_ms, int wait_ms);
+
+private:
+    UrlOpener _open_url;
+};
+
+// The sign-in client of this process.
+extern OAuthClient oauth_client;
+
+}  // namespace ombrix
