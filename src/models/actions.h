@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "models/geometry.h"
+
 namespace ombrix {
 
 using Json = nlohmann::ordered_json;
@@ -43,13 +45,8 @@ std::optional<ActionType> action_type_from_value(std::string_view value);
 // value outside the enumeration.
 std::string_view action_label_code(ActionType type);
 
-struct BoundingRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const BoundingRect&) const = default;
-};
+// An element's bounding rectangle.
+using BoundingRect = ScreenRect;
 
 struct WindowRect {
     int left = 0;

@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "models/geometry.h"
+
 namespace ombrix {
 
 // A top-level window; 0 is no window. The same window gives the same value
 // in every call.
 using WindowHandle = std::uint64_t;
 
-struct ScreenRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    bool operator==(const ScreenRect&) const = default;
-};
 
 class WindowSystem {
 public:
