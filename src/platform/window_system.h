@@ -19,7 +19,6 @@ namespace ombrix {
 // in every call.
 using WindowHandle = std::uint64_t;
 
-
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
