@@ -278,6 +278,23 @@ Image create_thumbnail(const std::filesystem::path& path, int box_width, int box
     });
 }
 
+std::optional<std::string> encode_png(const Image& rgb) {
+    ensure_vips();
+    try {
+        const VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(rgb.pixels.data()), rgb.pixels.size(),
+                                                     rgb.width, rgb.height, rgb.bands, VIPS_FORMAT_UCHAR);
+        void* buffer = nullptr;
+        std::size_t size = 0;
+        image.write_to_buffer(".png", &buffer, &size);
+        std::string bytes(static_cast<const char*>(buffer), size);
+        g_free(buffer);
+        return bytes;
+    } catch (const vips::VError&) {
+        vips_error_clear();
+        return std::nullopt;
+    }
+}
+
 Image load_image(const std::filesystem::path& path) {
     return guarded(path, [&] { return to_memory(open_image(path)); });
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ std::string screenshot_to_base64(const std::filesystem::path& path, int max_widt
 // The image shrunk with Lanczos to fit inside the box, keeping its aspect
 // ratio; never enlarged. Throws ImageError.
 Image create_thumbnail(const std::filesystem::path& path, int box_width = 120, int box_height = 80);
+
+// PNG of 8-bit RGB pixels; nothing on failure.
+std::optional<std::string> encode_png(const Image& rgb);
 
 // Decodes an image file as is (for tests and tools). Throws ImageError.
 Image load_image(const std::filesystem::path& path);
