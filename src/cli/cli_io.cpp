@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -47,19 +47,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args, std::size_t first,
 }
 
 std::optional<std::string> read_file_bytes(const std::string& path, std::ostream& err) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(utf8_path(path), ignored)) {
-        err << "Não foi possível ler " << path << ": é uma pasta\n";
-        return std::nullopt;
-    }
-    std::ifstream in(utf8_path(path), std::ios::binary);
-    std::ostringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        err << "Não foi possível ler " << path << "\n";
-        return std::nullopt;
-    }
-    return bytes.str();
+    auto bytes = read_file(utf8_path(path));
+    if (!bytes) err << "Não foi possível ler " << path << "\n";
+    return bytes;
 }
 
 bool write_output(const std::optional<std::string>& path, std::string_view content, std::ostream& out,

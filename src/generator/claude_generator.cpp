@@ -11,6 +11,7 @@
 #include "services/http.h"
 #include "utils/config.h"
 #include "utils/env.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -32,8 +33,7 @@ const char* EMPTY_ANSWER = "Claude retornou resposta vazia. Tente novamente.";
 std::string messages_url() {
     std::string base = get_env("ANTHROPIC_BASE_URL").value_or("");
     if (base.empty()) base = "https://api.anthropic.com";
-    while (!base.empty() && base.back() == '/') base.pop_back();
-    return base + "/v1/messages";
+    return without_trailing_slashes(base) + "/v1/messages";
 }
 
 bool retryable(const HttpResponse& r) {

@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "generator/robot_formatter.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -55,18 +56,14 @@ Attempt run(const QString& program, QStringList arguments, const QString& direct
 // The trimmed non-empty lines of `text` that hold one of `markers`.
 std::vector<std::string> lines_with(const std::string& text, std::initializer_list<std::string_view> markers) {
     std::vector<std::string> found;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line = utf8_trim(std::string_view(text).substr(start, end - start));
+    for (const std::string_view raw : split_lines(text)) {
+        const std::string_view line = utf8_trim(raw);
         for (const auto marker : markers) {
             if (!line.empty() && line.find(marker) != std::string_view::npos) {
                 found.emplace_back(line);
                 break;
             }
         }
-        start = end + 1;
     }
     return found;
 }

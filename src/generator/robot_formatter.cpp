@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -21,22 +22,6 @@ bool contains(std::string_view text, std::string_view part) {
 }
 bool starts_with(std::string_view text, std::string_view part) {
     return text.substr(0, part.size()) == part;
-}
-
-// Lines at line feeds only; a final line feed leaves an empty last line, so
-// that joining gives the text back.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
 }
 
 std::string join_lines(const std::vector<std::string>& lines) {

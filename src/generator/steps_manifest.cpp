@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -35,12 +36,7 @@ std::string step_id(std::string_view name) {
 
 std::vector<ManifestStep> generate_steps_manifest(std::string_view script) {
     std::vector<ManifestStep> steps;
-    std::size_t start = 0;
-    while (start <= script.size()) {
-        auto end = script.find('\n', start);
-        if (end == std::string_view::npos) end = script.size();
-        const std::string_view line = script.substr(start, end - start);
-        start = end + 1;
+    for (const std::string_view line : split_lines(script)) {
         if (line.empty() || line.front() == ' ' || line.front() == '\t') continue;
         const std::string_view trimmed = utf8_trim(line);
         if (trimmed.empty() || trimmed.substr(0, 3) == "***" || trimmed.front() == '#' || trimmed.front() == '[')

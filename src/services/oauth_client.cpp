@@ -15,6 +15,7 @@
 
 #include "models/actions.h"
 #include "services/http.h"
+#include "utils/text.h"
 
 namespace ombrix {
 
@@ -167,8 +168,7 @@ std::string OAuthClient::_extract_email(const std::string& token) {
 
 void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallback& on_success,
                            const ErrorCallback& on_error) const {
-    std::string platform = platform_url;
-    while (!platform.empty() && platform.back() == '/') platform.pop_back();
+    const std::string platform = without_trailing_slashes(platform_url);
     std::string token;
     // The server lives only as long as this attempt, whatever the outcome:
     // its destructor closes the port.

@@ -1,20 +1,12 @@
 #include "services/platform_client.h"
 
 #include "services/http.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 
 PlatformClient platform_client;
-
-namespace {
-
-std::string without_trailing_slashes(std::string url) {
-    while (!url.empty() && url.back() == '/') url.pop_back();
-    return url;
-}
-
-}  // namespace
 
 void PlatformClient::configure(std::string base_url, std::string jwt_token) {
     std::lock_guard guard(_lock);

@@ -1,8 +1,6 @@
 #include "utils/config.h"
 
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "models/actions.h"
@@ -10,6 +8,7 @@
 #include "utils/dotenv.h"
 #include "utils/env.h"
 #include "utils/errors.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -185,14 +184,9 @@ void Config::_persist_env() {
     bool readable = true;
     std::error_code exists_error;
     if (std::filesystem::exists(path, exists_error)) {
-        std::ifstream in(path, std::ios::binary);
-        readable = in.is_open();
-        if (readable) {
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            existing = buffer.str();
-            readable = !in.bad();
-        }
+        const auto text = read_file(path);
+        readable = text.has_value();
+        if (text) existing = *text;
     }
     if (!readable) {
         problems.push_back("não foi possível ler " + path.string());

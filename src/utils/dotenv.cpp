@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "utils/env.h"
+#include "utils/text.h"
 
 namespace ombrix {
 namespace {
@@ -21,18 +21,13 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
-// Lines without their line break; a CR before the LF belongs to the break.
-std::vector<std::string_view> split_lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        auto end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
+// The file's lines without their line breaks (a CR before the LF belongs to
+// the break); a final line break starts no further line.
+std::vector<std::string_view> file_lines(std::string_view text) {
+    std::vector<std::string_view> lines = split_lines(text);
+    if (lines.back().empty()) lines.pop_back();
+    for (auto& line : lines)
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        start = end + 1;
-    }
     return lines;
 }
 
@@ -82,20 +77,11 @@ std::string parse_value(std::string_view raw) {
     return std::string(value);
 }
 
-std::string read_whole_file(const std::filesystem::path& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    if (!ok) return {};
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
 }  // namespace
 
 std::map<std::string, std::string> parse_dotenv(std::string_view text) {
     std::map<std::string, std::string> values;
-    for (std::string_view line : split_lines(strip_bom(text))) {
+    for (std::string_view line : file_lines(strip_bom(text))) {
         const std::string_view content = trim(line);
         if (content.empty() || content.front() == '#') continue;
         const auto eq = content.find('=');
@@ -109,10 +95,9 @@ std::map<std::string, std::string> parse_dotenv(std::string_view text) {
 }
 
 std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path) {
-    bool ok = false;
-    const std::string text = read_whole_file(path, ok);
-    if (!ok) return {};
-    auto values = parse_dotenv(text);
+    const auto text = read_file(path);
+    if (!text) return {};
+    auto values = parse_dotenv(*text);
     for (const auto& [key, value] : values) {
         if (!get_env(key)) set_env(key, value);
     }
@@ -127,7 +112,7 @@ std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite)
         out += line;
         out += rewrite.line_break;
     };
-    for (std::string_view line : split_lines(existing)) {
+    for (std::string_view line : file_lines(existing)) {
         const std::string_view key = trim(line.substr(0, line.find('=')));
         const auto setting = std::find_if(rewrite.file_settings.begin(), rewrite.file_settings.end(),
                                           [&](const auto& entry) { return entry.first == key; });
