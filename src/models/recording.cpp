@@ -77,7 +77,7 @@ void write_element(W& w, const ElementInfo& el) {
 }
 
 template <class W>
-void write_action(W& w, const RecordedAction& a) {
+void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
     w.begin_object();
     text_member(w, "type", action_type_value(a.action_type));
     w.key("timestamp");
@@ -130,17 +130,18 @@ void write_action(W& w, const RecordedAction& a) {
             text_member(w, "clipboard_operation", a.keys.empty() ? std::string_view("copy") : a.keys.front());
             break;
     }
+    if (screenshot_paths && !a.screenshot_path.empty()) text_member(w, "screenshot_path", a.screenshot_path);
     w.end_object();
 }
 
 template <class W>
 void write_document(W& w, const std::string& name, const std::vector<ActionPtr>& actions,
-                    const std::vector<VariableBinding>& variables) {
+                    const std::vector<VariableBinding>& variables, bool screenshot_paths = false) {
     w.begin_object();
     text_member(w, "name", name);
     w.key("actions");
     w.begin_array();
-    for (const auto& action : actions) write_action(w, *action);
+    for (const auto& action : actions) write_action(w, *action, screenshot_paths);
     w.end_array();
     w.key("variables");
     w.begin_array();
@@ -235,9 +236,9 @@ Json Recording::to_dict() const {
     return builder.take();
 }
 
-std::string Recording::to_json() const {
+std::string Recording::to_json(bool with_screenshot_paths) const {
     JsonTextWriter writer;
-    write_document(writer, name, actions(), variables);
+    write_document(writer, name, actions(), variables, with_screenshot_paths);
     return writer.take();
 }
 

@@ -53,8 +53,10 @@ public:
 
     Json to_dict() const;
     // The document as text: two-space indentation, members in document
-    // order, non-ASCII characters unescaped.
-    std::string to_json() const;
+    // order, non-ASCII characters unescaped. With `with_screenshot_paths`,
+    // each action that has a screenshot also carries "screenshot_path" as
+    // its last member, which the reader takes back.
+    std::string to_json(bool with_screenshot_paths = false) const;
 
 private:
     mutable std::mutex _lock;

@@ -1,0 +1,77 @@
+#include "platform/fake/fake_accessibility.h"
+
+#include <thread>
+
+namespace ombrix {
+
+class FakeUiElement : public UiElement {
+public:
+    FakeUiElement(FakeAccessibility& tree, int index) : _tree(tree), _index(index) {}
+
+    UiValue property(Property property) override {
+        const auto& n = _tree.node(_index);
+        if (n.failing_properties.count(property)) throw AccessibilityError("property failed");
+        const auto found = n.properties.find(property);
+        return found == n.properties.end() ? UiValue{} : found->second;
+    }
+    std::string control_type_name() override {
+        const auto& n = _tree.node(_index);
+        if (n.control_type_fails) throw AccessibilityError("control type failed");
+        return n.control_type;
+    }
+    bool supports(Pattern pattern) override { return _tree.node(_index).patterns.count(pattern) > 0; }
+    UiValue pattern_field(PatternField field) override {
+        const auto& n = _tree.node(_index);
+        if (n.failing_fields.count(field)) throw AccessibilityError("pattern failed");
+        const auto found = n.fields.find(field);
+        return found == n.fields.end() ? UiValue{} : found->second;
+    }
+    std::string text_content(std::size_t max_characters) override {
+        const std::string& text = _tree.node(_index).text;
+        return text.substr(0, max_characters);  // tests use ASCII documents
+    }
+    std::unique_ptr<UiElement> parent() override {
+        const auto& n = _tree.node(_index);
+        if (n.parent_fails) throw AccessibilityError("parent failed");
+        return n.parent < 0 ? nullptr : _tree.element(n.parent);
+    }
+
+private:
+    FakeAccessibility& _tree;
+    int _index;
+};
+
+int FakeAccessibility::add(Node node) {
+    std::lock_guard guard(_lock);
+    _nodes.push_back(std::move(node));
+    return static_cast<int>(_nodes.size()) - 1;
+}
+
+const FakeAccessibility::Node& FakeAccessibility::node(int index) const {
+    std::lock_guard guard(_lock);
+    return _nodes.at(static_cast<std::size_t>(index));
+}
+
+std::unique_ptr<UiElement> FakeAccessibility::element(int index) {
+    return std::make_unique<FakeUiElement>(*this, index);
+}
+
+std::unique_ptr<UiElement> FakeAccessibility::element_from_point(int x, int y) {
+    const int running = ++_running;
+    int seen = _most_concurrent;
+    while (running > seen && !_most_concurrent.compare_exchange_weak(seen, running)) {
+    }
+    ++_lookups;
+    std::this_thread::sleep_for(_delay.load());
+    --_running;
+    if (_lookup_failing) throw AccessibilityError("lookup failed");
+    std::lock_guard guard(_lock);
+    for (std::size_t i = _nodes.size(); i-- > 0;) {
+        const ScreenRect& r = _nodes[i].hit;
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return std::make_unique<FakeUiElement>(*this, static_cast<int>(i));
+    }
+    return nullptr;
+}
+
+}  // namespace ombrix

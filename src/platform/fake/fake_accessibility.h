@@ -1,0 +1,62 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/accessibility.h"
+
+namespace ombrix {
+
+// A scripted element tree for tests. An element is found at a point when
+// its `hit` rectangle holds the point; of several, the one added last.
+class FakeAccessibility : public Accessibility {
+public:
+    struct Node {
+        ScreenRect hit;
+        std::string control_type;
+        std::map<Property, UiValue> properties;
+        std::set<Property> failing_properties;  // reading them throws
+        bool control_type_fails = false;
+        std::set<Pattern> patterns;
+        std::map<PatternField, UiValue> fields;
+        std::set<PatternField> failing_fields;
+        std::string text;  // the Text pattern's document
+        int parent = -1;   // index of the parent node
+        bool parent_fails = false;
+    };
+
+    // Gives the node's index.
+    int add(Node node);
+    // Every lookup at a point throws.
+    void set_lookup_failing(bool failing) { _lookup_failing = failing; }
+    // Every lookup takes this long first.
+    void set_delay(std::chrono::milliseconds delay) { _delay = delay; }
+
+    void initialize_thread() override { ++_initialized_threads; }
+    std::unique_ptr<UiElement> element_from_point(int x, int y) override;
+
+    int initialized_threads() const { return _initialized_threads; }
+    int lookups() const { return _lookups; }
+    // Inspections running at the same time, at most.
+    int most_concurrent() const { return _most_concurrent; }
+
+    const Node& node(int index) const;
+    std::unique_ptr<UiElement> element(int index);
+
+private:
+    friend class FakeUiElement;
+    mutable std::mutex _lock;
+    std::vector<Node> _nodes;
+    std::atomic<bool> _lookup_failing{false};
+    std::atomic<std::chrono::milliseconds> _delay{std::chrono::milliseconds(0)};
+    std::atomic<int> _initialized_threads{0};
+    std::atomic<int> _lookups{0};
+    std::atomic<int> _running{0};
+    std::atomic<int> _most_concurrent{0};
+};
+
+}  // namespace ombrix

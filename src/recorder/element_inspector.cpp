@@ -1,0 +1,244 @@
+#include "recorder/element_inspector.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "utils/diagnostics.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+namespace {
+
+// One inspection at a time in the whole process: the accessibility
+// services of the inspected applications are slow and not all of them
+// take concurrent callers well.
+std::mutex inspection_lock;
+
+// Whether this thread was prepared for inspections (COM on Windows).
+thread_local bool com_initialized = false;
+
+constexpr std::size_t TEXT_CONTENT_LIMIT = 500;
+
+std::string as_text(const UiValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
+}
+
+long long as_integer(const UiValue& value, long long fallback) {
+    if (const auto* number = std::get_if<long long>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return static_cast<long long>(*real);
+    return fallback;
+}
+
+bool as_bool(const UiValue& value, bool fallback) {
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+    return fallback;
+}
+
+// A number as the pattern gave it: whole numbers stay integers, the rest
+// are written as floating point.
+Json as_number(const UiValue& value) {
+    if (const auto* number = std::get_if<long long>(&value)) return *number;
+    if (const auto* real = std::get_if<double>(&value)) return *real;
+    throw AccessibilityError("not a number");
+}
+
+long long required_integer(const UiValue& value) {
+    if (std::holds_alternative<long long>(value) || std::holds_alternative<double>(value)) return as_integer(value, 0);
+    throw AccessibilityError("not a number");
+}
+
+bool required_bool(const UiValue& value) {
+    if (const auto* flag = std::get_if<bool>(&value)) return *flag;
+    throw AccessibilityError("not a boolean");
+}
+
+// Rounded to one decimal place the way the document's readers round: to
+// the nearest of the binary value, ties to even.
+double round_one_decimal(double value) {
+    if (!std::isfinite(value)) return value;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return std::strtod(text, nullptr);
+}
+
+std::string state_name(long long state, std::initializer_list<const char*> names) {
+    if (state >= 0 && static_cast<std::size_t>(state) < names.size()) return names.begin()[state];
+    return std::to_string(state);
+}
+
+long long elapsed_ms(std::chrono::steady_clock::time_point start) {
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    return std::llround(std::nearbyint(elapsed.count()));
+}
+
+std::string point_prefix(int x, int y, std::chrono::steady_clock::time_point start) {
+    return "[INSPECT] (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(elapsed_ms(start)) +
+           "ms";
+}
+
+}  // namespace
+
+void ElementInspector::_ensure_com() {
+    if (com_initialized) return;
+    try {
+        _accessibility.initialize_thread();
+    } catch (...) {
+    }
+    com_initialized = true;
+}
+
+UiValue ElementInspector::_safe_get(UiElement& element, Property property, UiValue fallback) {
+    try {
+        UiValue value = element.property(property);
+        if (std::holds_alternative<std::monostate>(value)) return fallback;
+        return value;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y) {
+    const auto start = std::chrono::steady_clock::now();
+    _ensure_com();
+    std::unique_lock guard(inspection_lock);
+    ElementInfo info;
+    std::unique_ptr<UiElement> element;
+    try {
+        element = _accessibility.element_from_point(x, y);
+        if (!element) return std::nullopt;
+        info.name = as_text(element->property(Property::Name));
+        info.automation_id = as_text(element->property(Property::AutomationId));
+        info.control_type = element->control_type_name();
+        info.class_name = as_text(element->property(Property::ClassName));
+    } catch (...) {
+        element.reset();
+        guard.unlock();
+        diagnostic_line(point_prefix(x, y, start) + " FAILED");
+        return std::nullopt;
+    }
+    UiElement& e = *element;
+    info.framework_id = as_text(_safe_get(e, Property::FrameworkId, std::string()));
+    info.localized_control_type = as_text(_safe_get(e, Property::LocalizedControlType, std::string()));
+    info.process_id = as_integer(_safe_get(e, Property::ProcessId, 0LL), 0);
+    info.help_text = as_text(_safe_get(e, Property::HelpText, std::string()));
+    info.accelerator_key = as_text(_safe_get(e, Property::AcceleratorKey, std::string()));
+    info.access_key = as_text(_safe_get(e, Property::AccessKey, std::string()));
+    info.aria_role = as_text(_safe_get(e, Property::AriaRole, std::string()));
+    info.aria_properties = as_text(_safe_get(e, Property::AriaProperties, std::string()));
+    info.is_enabled = as_bool(_safe_get(e, Property::IsEnabled, true), true);
+    info.is_offscreen = as_bool(_safe_get(e, Property::IsOffscreen, false), false);
+
+    try {
+        const UiValue rect = e.property(Property::BoundingRectangle);
+        if (const auto* r = std::get_if<ScreenRect>(&rect)) info.bounding_rect = *r;
+    } catch (...) {
+    }
+    try {
+        if (e.supports(Pattern::Value)) {
+            info.value = as_text(e.pattern_field(PatternField::ValueValue));
+            info.is_read_only = as_bool(e.pattern_field(PatternField::ValueIsReadOnly), false);
+        }
+    } catch (...) {
+    }
+    try {
+        if (e.supports(Pattern::LegacyIAccessible)) {
+            info.legacy_description = as_text(e.pattern_field(PatternField::LegacyDescription));
+            info.legacy_value = as_text(e.pattern_field(PatternField::LegacyValue));
+            info.legacy_role = as_integer(e.pattern_field(PatternField::LegacyRole), 0);
+        }
+    } catch (...) {
+    }
+    info.patterns = _extract_patterns(e);
+    info.parent_chain = _build_parent_chain(e, 5);
+    element.reset();
+    guard.unlock();
+    diagnostic_line(point_prefix(x, y, start) + " name=\"" + info.name + "\" type=\"" + info.control_type + "\"");
+    return info;
+}
+
+Json ElementInspector::_extract_patterns(UiElement& element) {
+    Json patterns = Json::object();
+    // Each row stands alone: an unsupported or unreadable pattern adds
+    // nothing and the rows after it are still tried.
+    const auto row = [&](Pattern pattern, const char* key, const auto& read) {
+        try {
+            if (!element.supports(pattern)) return;
+            Json value = read();
+            if (!value.is_null()) patterns[key] = std::move(value);
+        } catch (...) {
+        }
+    };
+    const auto field = [&](PatternField f) { return element.pattern_field(f); };
+
+    row(Pattern::Toggle, "toggle", [&]() -> Json {
+        return state_name(required_integer(field(PatternField::ToggleState)), {"off", "on", "indeterminate"});
+    });
+    row(Pattern::ExpandCollapse, "expand_collapse", [&]() -> Json {
+        return state_name(required_integer(field(PatternField::ExpandCollapseState)),
+                          {"collapsed", "expanded", "partially_expanded", "leaf"});
+    });
+    row(Pattern::SelectionItem, "is_selected",
+        [&]() -> Json { return required_bool(field(PatternField::SelectionIsSelected)); });
+    row(Pattern::RangeValue, "range_value", [&]() -> Json {
+        Json range = Json::object();
+        range["value"] = as_number(field(PatternField::RangeValue));
+        range["min"] = as_number(field(PatternField::RangeMinimum));
+        range["max"] = as_number(field(PatternField::RangeMaximum));
+        range["small_change"] = as_number(field(PatternField::RangeSmallChange));
+        range["large_change"] = as_number(field(PatternField::RangeLargeChange));
+        return range;
+    });
+    row(Pattern::Scroll, "scroll", [&]() -> Json {
+        const auto percent = [&](PatternField f) { return round_one_decimal(as_number(field(f)).get<double>()); };
+        Json scroll = Json::object();
+        scroll["h_percent"] = percent(PatternField::ScrollHorizontalPercent);
+        scroll["v_percent"] = percent(PatternField::ScrollVerticalPercent);
+        scroll["h_viewsize"] = percent(PatternField::ScrollHorizontalViewSize);
+        scroll["v_viewsize"] = percent(PatternField::ScrollVerticalViewSize);
+        return scroll;
+    });
+    row(Pattern::Text, "text_content", [&]() -> Json {
+        const std::string text = element.text_content(TEXT_CONTENT_LIMIT);
+        if (text.empty()) return nullptr;
+        return std::string(utf8_prefix(text, TEXT_CONTENT_LIMIT));
+    });
+    row(Pattern::Window, "window", [&]() -> Json {
+        Json window = Json::object();
+        window["can_maximize"] = required_bool(field(PatternField::WindowCanMaximize));
+        window["can_minimize"] = required_bool(field(PatternField::WindowCanMinimize));
+        window["is_modal"] = required_bool(field(PatternField::WindowIsModal));
+        window["is_topmost"] = required_bool(field(PatternField::WindowIsTopmost));
+        window["interaction_state"] = required_integer(field(PatternField::WindowInteractionState));
+        window["visual_state"] = required_integer(field(PatternField::WindowVisualState));
+        return window;
+    });
+    row(Pattern::Invoke, "invocable", []() -> Json { return true; });
+    return patterns;
+}
+
+std::vector<ParentEntry> ElementInspector::_build_parent_chain(UiElement& element, int max_depth) {
+    std::vector<ParentEntry> chain;
+    try {
+        std::unique_ptr<UiElement> current = element.parent();
+        for (int depth = 0; depth < max_depth && current; ++depth) {
+            const std::string type = current->control_type_name();
+            if (type.empty() || type == "PaneControl" || type == "DesktopControl") break;
+            ParentEntry entry;
+            entry.name = as_text(current->property(Property::Name));
+            entry.automation_id = as_text(current->property(Property::AutomationId));
+            entry.control_type = type;
+            entry.class_name = as_text(current->property(Property::ClassName));
+            entry.framework_id = as_text(_safe_get(*current, Property::FrameworkId, std::string()));
+            chain.push_back(std::move(entry));
+            current = current->parent();
+        }
+    } catch (...) {
+    }
+    return chain;
+}
+
+}  // namespace ombrix

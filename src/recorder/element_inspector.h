@@ -1,0 +1,36 @@
+#pragma once
+
+// Describes the user-interface element under a click: its identifying
+// properties, the state of its control patterns and its nearest ancestors.
+// Runs on the input listener's inspection workers, one inspection at a time
+// in the whole process.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/actions.h"
+#include "platform/accessibility.h"
+
+namespace ombrix {
+
+class ElementInspector {
+public:
+    explicit ElementInspector(Accessibility& accessibility) : _accessibility(accessibility) {}
+
+    // The element at a screen point, or nothing when there is none or the
+    // inspection failed. Never throws. Writes an "[INSPECT]" line with the
+    // milliseconds it took, the wait for other inspections included.
+    std::optional<ElementInfo> inspect_at(int x, int y);
+
+    // Prepares the calling thread for inspections, once per thread.
+    void _ensure_com();
+    Json _extract_patterns(UiElement& element);
+    static UiValue _safe_get(UiElement& element, Property property, UiValue fallback);
+    std::vector<ParentEntry> _build_parent_chain(UiElement& element, int max_depth = 5);
+
+private:
+    Accessibility& _accessibility;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,390 @@
+#include "recorder/input_listener.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <utility>
+
+#include "utils/config.h"
+#include "utils/diagnostics.h"
+#include "utils/utf8.h"
+#include "utils/window_info.h"
+
+namespace ombrix {
+namespace {
+
+struct KeyInfo {
+    NamedKey key;
+    std::string_view name;
+    bool modifier;
+    bool special;
+};
+
+// The keys with names in recorded actions.
+constexpr std::array<KeyInfo, 38> KEY_NAME_MAP{{
+    {NamedKey::ctrl_l, "ctrl", true, false},
+    {NamedKey::ctrl_r, "ctrl", true, false},
+    {NamedKey::alt_l, "alt", true, false},
+    {NamedKey::alt_r, "alt", true, false},
+    {NamedKey::shift_l, "shift", true, false},
+    {NamedKey::shift_r, "shift", true, false},
+    {NamedKey::cmd_l, "cmd", true, false},
+    {NamedKey::cmd_r, "cmd", true, false},
+    {NamedKey::enter, "enter", false, true},
+    {NamedKey::space, "space", false, false},
+    {NamedKey::tab, "tab", false, true},
+    {NamedKey::esc, "esc", false, true},
+    {NamedKey::backspace, "backspace", false, true},
+    {NamedKey::del, "delete", false, true},
+    {NamedKey::up, "up", false, true},
+    {NamedKey::down, "down", false, true},
+    {NamedKey::left, "left", false, true},
+    {NamedKey::right, "right", false, true},
+    {NamedKey::home, "home", false, true},
+    {NamedKey::end, "end", false, true},
+    {NamedKey::page_up, "pageup", false, true},
+    {NamedKey::page_down, "pagedown", false, true},
+    {NamedKey::f1, "f1", false, true},
+    {NamedKey::f2, "f2", false, true},
+    {NamedKey::f3, "f3", false, true},
+    {NamedKey::f4, "f4", false, true},
+    {NamedKey::f5, "f5", false, true},
+    {NamedKey::f6, "f6", false, true},
+    {NamedKey::f7, "f7", false, true},
+    {NamedKey::f8, "f8", false, true},
+    {NamedKey::f9, "f9", false, true},
+    {NamedKey::f10, "f10", false, true},
+    {NamedKey::f11, "f11", false, true},
+    {NamedKey::f12, "f12", false, true},
+    {NamedKey::caps_lock, "capslock", false, false},
+    {NamedKey::num_lock, "numlock", false, false},
+    {NamedKey::print_screen, "printscreen", false, false},
+    {NamedKey::insert, "insert", false, false},
+}};
+
+const KeyInfo* find_key(NamedKey key) {
+    for (const auto& info : KEY_NAME_MAP)
+        if (info.key == key) return &info;
+    return nullptr;
+}
+
+// Held modifiers are named in this order: Alt, the logo key, Ctrl, Shift,
+// left before right.
+constexpr std::array<NamedKey, 8> CHORD_ORDER{NamedKey::alt_l,  NamedKey::alt_r,  NamedKey::cmd_l,   NamedKey::cmd_r,
+                                              NamedKey::ctrl_l, NamedKey::ctrl_r, NamedKey::shift_l, NamedKey::shift_r};
+
+constexpr auto TEXT_FLUSH_DELAY = std::chrono::seconds(1);
+constexpr auto CLIPBOARD_LIMIT = std::chrono::milliseconds(2000);
+
+ActionPtr make_action(ActionType type) {
+    return std::make_shared<RecordedAction>(type);
+}
+
+}  // namespace
+
+std::string_view key_name(NamedKey key) {
+    const KeyInfo* info = find_key(key);
+    return info ? info->name : std::string_view();
+}
+
+bool is_modifier_key(NamedKey key) {
+    const KeyInfo* info = find_key(key);
+    return info && info->modifier;
+}
+
+bool is_special_key(NamedKey key) {
+    const KeyInfo* info = find_key(key);
+    return info && info->special;
+}
+
+InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screenshot, ActionCallback on_action,
+                             HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord)
+    : _backend(backend),
+      _screenshot(screenshot),
+      _on_action(std::move(on_action)),
+      _get_recorder_hwnds(std::move(recorder_hwnd_getter)),
+      _on_stop_chord(std::move(on_stop_chord)),
+      _capture_clipboard_enabled(config.CAPTURE_CLIPBOARD.get()),
+      _inspector(*backend.accessibility),
+      _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
+      _inspect_executor(std::make_unique<WorkerPool>(2)) {}
+
+InputListener::~InputListener() {
+    if (_running) stop();
+}
+
+void InputListener::start() {
+    _running = true;
+    _paused = false;
+    {
+        std::lock_guard guard(_buffer_lock);
+        _text_buffer.clear();
+        _pressed_modifiers.clear();
+    }
+    _known_windows.clear();
+    for (const auto& [handle, title] : get_visible_windows(*_backend.windows)) _known_windows.insert(handle);
+    _last_foreground_title = get_foreground_window_title(*_backend.windows);
+
+    _mouse_listener = _backend.input->start_mouse_hook(
+        [this](const MouseButtonEvent& e) { _on_click(e.x, e.y, e.button, e.pressed); },
+        [this](const MouseWheelEvent& e) { _on_scroll(e.x, e.y, e.dx, e.dy); });
+    _keyboard_listener = _backend.input->start_keyboard_hook([this](const KeyEvent& e) {
+        if (e.pressed)
+            _on_key_press(e);
+        else
+            _on_key_release(e);
+    });
+    if (!_mouse_listener || !_keyboard_listener) {
+        _running = false;
+        _mouse_listener.reset();
+        _keyboard_listener.reset();
+        throw BackendError("não foi possível instalar a captura global de mouse e teclado");
+    }
+}
+
+void InputListener::stop() {
+    _running = false;
+    _flush_text_buffer();  // delivered on the calling thread
+    _flush_timer->cancel();
+    _mouse_listener.reset();
+    _keyboard_listener.reset();
+    // Inspections already queued still run; their results are dropped
+    // because the listener no longer runs.
+    _inspect_executor->shutdown();
+}
+
+void InputListener::pause() {
+    _paused = true;
+    _flush_text_buffer();
+    std::lock_guard guard(_buffer_lock);
+    _pressed_modifiers.clear();
+}
+
+void InputListener::resume() {
+    _paused = false;
+    std::lock_guard guard(_buffer_lock);
+    _pressed_modifiers.clear();
+}
+
+bool InputListener::wait_for_inspections(std::chrono::milliseconds limit) {
+    return _inspect_executor->wait_idle(limit);
+}
+
+bool InputListener::_is_recorder_window() {
+    try {
+        const WindowHandle foreground = get_foreground_hwnd(*_backend.windows);
+        for (WindowHandle own : _get_recorder_hwnds())
+            if (own == foreground) return true;
+        const auto owner = _backend.windows->window_process_id(foreground);
+        return owner && *owner == _backend.windows->current_process_id();
+    } catch (...) {
+        return true;  // when in doubt, the event is not recorded
+    }
+}
+
+void InputListener::_deliver(const ActionPtr& action) {
+    if (_on_action) _on_action(action);
+}
+
+std::string InputListener::_screenshot_or_empty(int x, int y) {
+    try {
+        return _screenshot.capture(x, y);
+    } catch (...) {
+        return {};
+    }
+}
+
+void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
+    if (!pressed || !_running || _paused) return;
+    if (_is_recorder_window()) return;
+    _flush_text_buffer();
+    _check_new_windows();
+    _check_window_focus();
+
+    const auto rect = get_foreground_window_rect(*_backend.windows);
+    int rel_x = 0, rel_y = 0;
+    if (rect) std::tie(rel_x, rel_y) = get_relative_coordinates(x, y, *rect);
+    std::string screenshot = _screenshot_or_empty(x, y);
+
+    auto action = make_action(button == MouseButton::right ? ActionType::RIGHT_CLICK : ActionType::CLICK);
+    action->x = x;
+    action->y = y;
+    action->rel_x = rel_x;
+    action->rel_y = rel_y;
+    action->window_rect = rect;
+    action->window_title = get_foreground_window_title(*_backend.windows);
+    action->screenshot_path = std::move(screenshot);
+    _deliver(action);
+    _inspect_executor->submit([this, action, x, y] { _backfill_element(action, x, y); });
+}
+
+void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
+    const auto start = std::chrono::steady_clock::now();
+    auto element = _inspector.inspect_at(x, y);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    diagnostic_line("[INSPECT] (" + std::to_string(x) + "," + std::to_string(y) + ") took " +
+                    std::to_string(static_cast<long long>(took.count())) + "ms");
+    if (_running && element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
+}
+
+void InputListener::_check_new_windows() {
+    try {
+        const auto windows = get_visible_windows(*_backend.windows);
+        const std::uint32_t own_process = _backend.windows->current_process_id();
+        for (const auto& [handle, title] : windows) {
+            if (_known_windows.count(handle)) continue;
+            const auto owner = _backend.windows->window_process_id(handle);
+            if (owner && *owner == own_process) continue;
+            auto action = make_action(ActionType::APP_OPENED);
+            action->text = get_window_process_name(*_backend.windows, handle);
+            action->screenshot_path = _screenshot_or_empty();
+            action->window_title = title;
+            _deliver(action);
+        }
+        std::set<WindowHandle> now;
+        for (const auto& entry : windows) now.insert(entry.first);
+        _known_windows = std::move(now);
+    } catch (...) {
+    }
+}
+
+void InputListener::_check_window_focus() {
+    try {
+        std::string title = get_foreground_window_title(*_backend.windows);
+        if (title.empty() || title == _last_foreground_title) return;
+        const bool had_title = !_last_foreground_title.empty();
+        _last_foreground_title = title;
+        if (!had_title) return;
+        auto action = make_action(ActionType::WINDOW_FOCUS);
+        action->window_title = std::move(title);
+        _deliver(action);
+    } catch (...) {
+    }
+}
+
+void InputListener::_on_scroll(int x, int y, int /*dx*/, int dy) {
+    if (!_running || _paused) return;
+    if (_is_recorder_window()) return;
+    auto action = make_action(ActionType::SCROLL);
+    action->x = x;
+    action->y = y;
+    action->text = dy > 0 ? "up" : "down";
+    action->window_title = get_foreground_window_title(*_backend.windows);
+    _deliver(action);
+}
+
+bool InputListener::_is_stop_chord(const KeyEvent& key) {
+    std::lock_guard guard(_buffer_lock);
+    if (key.named == NamedKey::ctrl_l || key.named == NamedKey::ctrl_r || key.named == NamedKey::shift_l ||
+        key.named == NamedKey::shift_r) {
+        _chord_keys_held.insert(key.named);
+        return false;
+    }
+    if (key.named != NamedKey::f10) return false;
+    const bool ctrl = _chord_keys_held.count(NamedKey::ctrl_l) || _chord_keys_held.count(NamedKey::ctrl_r);
+    const bool shift = _chord_keys_held.count(NamedKey::shift_l) || _chord_keys_held.count(NamedKey::shift_r);
+    return ctrl && shift;
+}
+
+void InputListener::_on_key_press(const KeyEvent& key) {
+    if (!_running) return;
+    // Ctrl+Shift+F10 (either Ctrl, either Shift, other modifiers allowed)
+    // ends the recording, even while paused or over our own windows. The
+    // press that completes it is not recorded: it is not part of the work.
+    if (_is_stop_chord(key)) {
+        if (_on_stop_chord) _on_stop_chord();
+        return;
+    }
+    if (_paused) return;
+    if (_is_recorder_window()) return;
+
+    std::vector<std::string> held;
+    {
+        std::lock_guard guard(_buffer_lock);
+        if (is_modifier_key(key.named)) {
+            _pressed_modifiers.insert(key.named);
+            return;
+        }
+        for (NamedKey modifier : CHORD_ORDER)
+            if (_pressed_modifiers.count(modifier)) held.emplace_back(key_name(modifier));
+    }
+
+    if (!held.empty()) {
+        _flush_text_buffer();
+        std::string main;
+        if (key.named != NamedKey::none)
+            main = std::string(key_name(key.named));
+        else if (!key.character.empty())
+            main = key.character;
+        else
+            main = key.hook_name;
+        held.push_back(main);
+        auto action = make_action(ActionType::PRESS_KEYS);
+        action->keys = held;
+        action->window_title = get_foreground_window_title(*_backend.windows);
+        action->screenshot_path = _screenshot_or_empty();
+        const bool has_ctrl = std::find(held.begin(), held.end(), "ctrl") != held.end();
+        _deliver(action);
+        if (_capture_clipboard_enabled && has_ctrl && (main == "c" || main == "v" || main == "x"))
+            _capture_clipboard(main[0]);
+        return;
+    }
+    if (is_special_key(key.named)) {
+        _flush_text_buffer();
+        auto action = make_action(ActionType::PRESS_KEYS);
+        action->keys = {std::string(key_name(key.named))};
+        action->window_title = get_foreground_window_title(*_backend.windows);
+        action->screenshot_path = _screenshot_or_empty();
+        _deliver(action);
+        return;
+    }
+    if (!key.character.empty()) {
+        std::lock_guard guard(_buffer_lock);
+        if (_text_buffer.empty()) _text_buffer_start = now_seconds();
+        _text_buffer += key.character;
+        _flush_timer->start(TEXT_FLUSH_DELAY);
+    }
+}
+
+void InputListener::_on_key_release(const KeyEvent& key) {
+    std::lock_guard guard(_buffer_lock);
+    _chord_keys_held.erase(key.named);
+    if (is_modifier_key(key.named)) _pressed_modifiers.erase(key.named);
+}
+
+void InputListener::_flush_text_buffer() {
+    std::string text;
+    double started = 0.0;
+    {
+        std::lock_guard guard(_buffer_lock);
+        if (_text_buffer.empty()) return;
+        text = std::exchange(_text_buffer, std::string());
+        started = _text_buffer_start;
+    }
+    std::string screenshot = _screenshot_or_empty();
+    auto action = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, started);
+    action->text = std::move(text);
+    action->window_title = get_foreground_window_title(*_backend.windows);
+    action->screenshot_path = std::move(screenshot);
+    _deliver(action);
+}
+
+void InputListener::_capture_clipboard(char operation) {
+    try {
+        const ClipboardOperation kind = operation == 'c'   ? ClipboardOperation::copy
+                                        : operation == 'x' ? ClipboardOperation::cut
+                                                           : ClipboardOperation::paste;
+        const auto text = _backend.clipboard->read_text(kind, CLIPBOARD_LIMIT);
+        if (!text) return;
+        const std::string_view trimmed = utf8_trim(*text);
+        if (trimmed.empty()) return;
+        auto action = make_action(ActionType::CLIPBOARD);
+        action->text = std::string(trimmed);
+        action->window_title = get_foreground_window_title(*_backend.windows);
+        action->keys = {kind == ClipboardOperation::copy ? "copy" : kind == ClipboardOperation::cut ? "cut" : "paste"};
+        _deliver(action);
+    } catch (...) {
+    }
+}
+
+}  // namespace ombrix

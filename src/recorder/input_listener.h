@@ -1,0 +1,113 @@
+#pragma once
+
+// Turns global mouse and keyboard input into recorded actions while a
+// recording runs: clicks with a screenshot and, a moment later, the element
+// under the pointer; typed text gathered into bursts; key chords and special
+// keys; scroll steps; opened windows and foreground switches, noticed at the
+// next click; and the clipboard's text after copy, cut and paste chords.
+//
+// Threads: the mouse and keyboard hooks' event threads run the handlers, the
+// flush timer runs on its own thread, two workers inspect elements, and the
+// controlling thread calls start, pause, resume and stop. on_action is
+// called on all of them, at times at once. stop must not be called from
+// on_action or on_stop_chord: it waits for the hooks' threads.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/actions.h"
+#include "platform/capture_backend.h"
+#include "recorder/element_inspector.h"
+#include "recorder/flush_timer.h"
+#include "recorder/screenshot_capture.h"
+#include "recorder/worker_pool.h"
+
+namespace ombrix {
+
+// The name a key has in recorded actions; empty for NamedKey::none.
+std::string_view key_name(NamedKey key);
+bool is_modifier_key(NamedKey key);
+// Enter, Tab, Esc, Backspace, Delete, the arrows, Home, End, Page Up/Down
+// and F1 to F12: the keys that are an action on their own.
+bool is_special_key(NamedKey key);
+
+class InputListener {
+public:
+    using ActionCallback = std::function<void(const ActionPtr&)>;
+    using HwndGetter = std::function<std::vector<WindowHandle>()>;
+
+    // Reads CAPTURE_CLIPBOARD once; installs no hook.
+    InputListener(CaptureBackend& backend, ScreenshotCapture& screenshot, ActionCallback on_action,
+                  HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord = {});
+    ~InputListener();
+    InputListener(const InputListener&) = delete;
+    InputListener& operator=(const InputListener&) = delete;
+
+    // Throws BackendError when a hook cannot be installed.
+    void start();
+    void stop();
+    void pause();
+    void resume();
+
+    // Waits until the inspections already queued have ended; false when
+    // `limit` passed first.
+    bool wait_for_inspections(std::chrono::milliseconds limit);
+
+    bool running() const { return _running; }
+    bool paused() const { return _paused; }
+
+    // The hook handlers.
+    void _on_click(int x, int y, MouseButton button, bool pressed);
+    void _on_scroll(int x, int y, int dx, int dy);
+    void _on_key_press(const KeyEvent& key);
+    void _on_key_release(const KeyEvent& key);
+
+    void _flush_text_buffer();
+    void _check_new_windows();
+    void _check_window_focus();
+    void _capture_clipboard(char operation);
+    bool _is_recorder_window();
+
+private:
+    void _backfill_element(const ActionPtr& action, int x, int y);
+    void _deliver(const ActionPtr& action);
+    std::string _screenshot_or_empty(int x = 0, int y = 0);
+    bool _is_stop_chord(const KeyEvent& key);
+
+    CaptureBackend& _backend;
+    ScreenshotCapture& _screenshot;
+    ActionCallback _on_action;
+    HwndGetter _get_recorder_hwnds;
+    std::function<void()> _on_stop_chord;
+    const bool _capture_clipboard_enabled;
+    ElementInspector _inspector;
+
+    std::atomic<bool> _running{false};
+    std::atomic<bool> _paused{false};
+
+    std::mutex _buffer_lock;  // the buffer, its start, the held modifiers and the timer
+    std::string _text_buffer;
+    double _text_buffer_start = 0.0;
+    std::set<NamedKey> _pressed_modifiers;
+    // Ctrl and Shift keys held now, whatever the listener's state: the stop
+    // chord works while paused and over the recorder's own windows.
+    std::set<NamedKey> _chord_keys_held;
+
+    std::set<WindowHandle> _known_windows;  // mouse event thread only
+    std::string _last_foreground_title;     // mouse event thread only
+
+    std::unique_ptr<InputHook> _mouse_listener;
+    std::unique_ptr<InputHook> _keyboard_listener;
+    // Declared last: destroyed first, so no timer shot or inspection runs
+    // against a half-destroyed listener.
+    std::unique_ptr<FlushTimer> _flush_timer;
+    std::unique_ptr<WorkerPool> _inspect_executor;
+};
+
+}  // namespace ombrix

@@ -1,0 +1,67 @@
+#include "recorder/session.h"
+
+#include <chrono>
+
+#include "utils/config.h"
+#include "utils/utf8.h"
+
+namespace ombrix {
+namespace {
+
+std::filesystem::path new_session_dir() {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return utf8_path(config.SCREENSHOT_DIR.get()) / ("session_" + std::to_string(seconds));
+}
+
+}  // namespace
+
+RecordingSession::RecordingSession(CaptureBackend& backend, ActionCallback on_action,
+                                   std::function<void()> on_stop_chord)
+    : on_action_callback(std::move(on_action)),
+      _session_dir(new_session_dir()),
+      screenshot_capture(*backend.screen, _session_dir),
+      input_listener(
+          backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
+          [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord)) {}
+
+void RecordingSession::set_excluded_hwnds(std::vector<WindowHandle> hwnds) {
+    // Readers on the hook threads keep the list they loaded; a list once
+    // handed over never changes.
+    _excluded_hwnds.store(std::make_shared<const std::vector<WindowHandle>>(std::move(hwnds)));
+}
+
+void RecordingSession::start(const std::string& name, const std::string& description) {
+    Recording fresh;
+    fresh.name = name;
+    fresh.description = description;
+    fresh.started_at = now_seconds();
+    recording = std::move(fresh);
+    input_listener.start();
+}
+
+void RecordingSession::stop() {
+    input_listener.stop();
+    recording.stopped_at = now_seconds();
+}
+
+void RecordingSession::pause() {
+    input_listener.pause();
+}
+
+void RecordingSession::resume() {
+    input_listener.resume();
+}
+
+void RecordingSession::add_wait(double seconds) {
+    auto action = std::make_shared<RecordedAction>(ActionType::WAIT);
+    action->wait_seconds = seconds;
+    _handle_action(action);
+}
+
+void RecordingSession::_handle_action(const ActionPtr& action) {
+    recording.add_action(action);
+    if (on_action_callback) on_action_callback(action);
+}
+
+}  // namespace ombrix

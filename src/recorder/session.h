@@ -1,0 +1,52 @@
+#pragma once
+
+// One recording run: the recording being filled, the screenshots of the run
+// in a directory of their own, and the listener that produces the actions.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "models/recording.h"
+#include "recorder/input_listener.h"
+#include "recorder/screenshot_capture.h"
+
+namespace ombrix {
+
+class RecordingSession {
+public:
+    using ActionCallback = InputListener::ActionCallback;
+
+    // Creates "session_<epoch seconds>" under SCREENSHOT_DIR. Throws
+    // CaptureError when it cannot be created. Installs no hook.
+    RecordingSession(CaptureBackend& backend, ActionCallback on_action, std::function<void()> on_stop_chord = {});
+
+    void set_excluded_hwnds(std::vector<WindowHandle> hwnds);
+    // A fresh recording, then the hooks. Throws BackendError.
+    void start(const std::string& name = "Nova Automação", const std::string& description = {});
+    void stop();
+    void pause();
+    void resume();
+    void add_wait(double seconds = 2.0);
+
+    void _handle_action(const ActionPtr& action);
+
+    std::filesystem::path session_dir() const { return _session_dir; }
+
+    Recording recording;
+    ActionCallback on_action_callback;
+
+private:
+    std::atomic<std::shared_ptr<const std::vector<WindowHandle>>> _excluded_hwnds{
+        std::make_shared<const std::vector<WindowHandle>>()};
+    std::filesystem::path _session_dir;
+
+public:
+    ScreenshotCapture screenshot_capture;
+    InputListener input_listener;
+};
+
+}  // namespace ombrix

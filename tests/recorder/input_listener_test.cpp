@@ -1,0 +1,352 @@
+#include "recorder/input_listener.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+#include "capture_fixture.h"
+#include "utils/image_utils.h"
+
+namespace ombrix {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class InputListenerTest : public CaptureFixture {
+protected:
+    void SetUp() override {
+        ::testing::internal::CaptureStderr();  // the [INSPECT] lines
+    }
+    void TearDown() override {
+        if (listener) {
+            if (listener->running()) listener->stop();
+            listener->wait_for_inspections(std::chrono::seconds(5));
+            listener.reset();
+        }
+        inspect_lines = ::testing::internal::GetCapturedStderr();
+    }
+    void make_listener() {
+        capture = std::make_unique<ScreenshotCapture>(*backend.screen, dir / "session_1");
+        listener = std::make_unique<InputListener>(
+            backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
+            [this] { ++stop_chords; });
+    }
+    void start() {
+        make_listener();
+        listener->start();
+    }
+    void chord(std::initializer_list<KeyEvent> keys) {
+        for (const auto& k : keys) input().key(k);
+        for (const auto& k : keys) {
+            KeyEvent up = k;
+            up.pressed = false;
+            input().key(up);
+        }
+    }
+
+    std::unique_ptr<ScreenshotCapture> capture;
+    std::unique_ptr<InputListener> listener;
+    std::vector<WindowHandle> excluded;
+    std::atomic<int> stop_chords{0};
+    std::string inspect_lines;
+};
+
+TEST_F(InputListenerTest, TypedBurstIsOneActionStampedWithItsFirstCharacter) {
+    start();
+    const double before = now_seconds();
+    input().type("ab");
+    const double after_a = now_seconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    input().type("c");
+    EXPECT_THAT(delivered(), IsEmpty());  // not before the second of quiet
+    for (int i = 0; i < 300 && delivered().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_THAT(summary(), ElementsAre("type_text:abc"));
+    const auto text = delivered()[0];
+    EXPECT_GE(text->timestamp, before);
+    EXPECT_LE(text->timestamp, after_a);
+    EXPECT_EQ(text->window_title, "Sem título - Bloco de Notas");
+    EXPECT_EQ(load_image(text->screenshot_path).width, 800);  // the whole monitor, scaled
+    EXPECT_NE(threads[0], std::this_thread::get_id());        // the timer's thread
+}
+
+TEST_F(InputListenerTest, TextBeforeAClickAndAfterAScroll) {
+    start();
+    input().type("oi ");
+    input().click(300, 300);
+    input().type("x");
+    input().wheel(10, 10, 0, 1);
+    input().wheel(10, 10, 0, -1);
+    input().wheel(10, 10, 3, 0);
+    listener->stop();
+    EXPECT_THAT(summary(),
+                ElementsAre("type_text:oi ", "click", "scroll:up", "scroll:down", "scroll:down", "type_text:x"));
+}
+
+TEST_F(InputListenerTest, ChordsAndSpecialKeys) {
+    struct Case {
+        std::vector<KeyEvent> keys;
+        std::vector<std::string> expected;
+    };
+    const auto n = [](NamedKey k) { return named_key(k); };
+    const auto c = [](const char* s) { return char_key(s); };
+    const Case cases[] = {
+        {{n(NamedKey::ctrl_l), c("c")}, {"press_keys:ctrl+c"}},
+        {{n(NamedKey::ctrl_l), n(NamedKey::shift_l), c("s")}, {"press_keys:ctrl+shift+s"}},
+        {{n(NamedKey::shift_r), n(NamedKey::alt_l), n(NamedKey::tab)}, {"press_keys:alt+shift+tab"}},
+        {{n(NamedKey::cmd_l), c("e")}, {"press_keys:cmd+e"}},
+        {{n(NamedKey::ctrl_l), n(NamedKey::ctrl_r), c("c")}, {"press_keys:ctrl+ctrl+c"}},
+        {{n(NamedKey::shift_l), c("A")}, {"press_keys:shift+A"}},
+        {{n(NamedKey::ctrl_l), KeyEvent{NamedKey::none, "", "KP_Add", true}}, {"press_keys:ctrl+KP_Add"}},
+        {{n(NamedKey::ctrl_r), n(NamedKey::f10)}, {"press_keys:ctrl+f10"}},
+        {{n(NamedKey::enter)}, {"press_keys:enter"}},
+        {{n(NamedKey::del)}, {"press_keys:delete"}},
+        {{n(NamedKey::page_down)}, {"press_keys:pagedown"}},
+        {{n(NamedKey::f12)}, {"press_keys:f12"}},
+        {{n(NamedKey::insert)}, {}},
+        {{n(NamedKey::caps_lock)}, {}},
+        {{n(NamedKey::print_screen)}, {}},
+        {{KeyEvent{NamedKey::none, "", "XF86Mail", true}}, {}},
+        {{n(NamedKey::shift_l)}, {}},
+        {{n(NamedKey::alt_r)}, {}},
+    };
+    for (const auto& test : cases) {
+        actions.clear();
+        listener.reset();
+        start();
+        for (const auto& k : test.keys) input().key(k);
+        for (const auto& k : test.keys) {
+            KeyEvent up = k;
+            up.pressed = false;
+            input().key(up);
+        }
+        listener->stop();
+        EXPECT_EQ(summary(), test.expected) << test.expected.size();
+    }
+}
+
+TEST_F(InputListenerTest, ChordsAndSpecialKeysFlushTextFirst) {
+    start();
+    input().type("ab");
+    chord({named_key(NamedKey::ctrl_l), char_key("s")});
+    input().type("cd");
+    input().tap(named_key(NamedKey::enter));
+    input().type("e");
+    chord({named_key(NamedKey::shift_l), char_key("F")});
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:ab", "press_keys:ctrl+s", "type_text:cd", "press_keys:enter",
+                                       "type_text:e", "press_keys:shift+F"));
+    for (const auto& a : delivered()) EXPECT_FALSE(a->screenshot_path.empty());
+}
+
+TEST_F(InputListenerTest, ClipboardAfterCopyCutAndPaste) {
+    config.CAPTURE_CLIPBOARD.set(true);
+    clipboard().set_text("  valor copiado\n");
+    start();
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});
+    chord({named_key(NamedKey::ctrl_r), named_key(NamedKey::shift_l), char_key("v")});
+    chord({named_key(NamedKey::ctrl_l), char_key("x")});
+    chord({named_key(NamedKey::alt_l), char_key("c")});  // not a clipboard chord
+    clipboard().set_text(" \n ");
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});  // blank: nothing
+    clipboard().set_text(std::nullopt);
+    chord({named_key(NamedKey::ctrl_l), char_key("v")});  // no text: nothing
+    listener->stop();
+    EXPECT_THAT(summary(),
+                ElementsAre("press_keys:ctrl+c", "clipboard:valor copiado:copy", "press_keys:ctrl+shift+v",
+                            "clipboard:valor copiado:paste", "press_keys:ctrl+x", "clipboard:valor copiado:cut",
+                            "press_keys:alt+c", "press_keys:ctrl+c", "press_keys:ctrl+v"));
+    EXPECT_EQ(clipboard().reads(), 5);
+}
+
+TEST_F(InputListenerTest, ClipboardOffAtConstructionStaysOff) {
+    clipboard().set_text("x");
+    make_listener();
+    config.CAPTURE_CLIPBOARD.set(true);  // read once, at construction
+    listener->start();
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("press_keys:ctrl+c"));
+    EXPECT_EQ(clipboard().reads(), 0);
+}
+
+TEST_F(InputListenerTest, ClicksAndTheirElements) {
+    FakeAccessibility::Node button;
+    button.hit = {300, 300, 400, 340};
+    button.control_type = "ButtonControl";
+    button.properties[Property::Name] = std::string("Salvar");
+    tree().add(button);
+    start();
+    input().click(350, 320, MouseButton::left);
+    input().click(350, 320, MouseButton::left, false);  // a release records nothing
+    input().click(150, 120, MouseButton::right);
+    input().click(10, 10, MouseButton::middle);
+    input().click(350, 320);
+    input().click(350, 320);  // a double click is two clicks
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
+    EXPECT_THAT(summary(), ElementsAre("click", "right_click", "click", "click", "click"));
+
+    const auto first = delivered()[0];
+    EXPECT_EQ(first->x, 350);
+    EXPECT_EQ(first->rel_x, 250);
+    EXPECT_EQ(first->rel_y, 270);
+    EXPECT_EQ(first->window_rect, (WindowRect{100, 50, 900, 650, 800, 600}));
+    EXPECT_EQ(first->window_title, "Sem título - Bloco de Notas");
+    const Image shot = load_image(first->screenshot_path);
+    EXPECT_EQ(shot.width, 600);
+    EXPECT_EQ(shot.height, 400);
+    ASSERT_TRUE(first->element());
+    EXPECT_EQ(first->element()->name, "Salvar");
+    EXPECT_FALSE(delivered()[1]->element());  // nothing at that point
+    EXPECT_EQ(screen().grabs()[1].left, 0);   // (150,120): clamped at 0
+
+    // Without a foreground window: no rectangle, relative point 0.
+    windows().set_foreground(0);
+    input().click(500, 500);
+    EXPECT_FALSE(delivered().back()->window_rect);
+    EXPECT_EQ(delivered().back()->rel_x, 0);
+}
+
+TEST_F(InputListenerTest, OwnWindowsDropEventsWithoutFlushing) {
+    windows().add_window({7, "Gravador", ScreenRect{0, 0, 10, 10}, true, 99});
+    windows().add_window({8, "Overlay", ScreenRect{0, 0, 10, 10}, true, OWN_PID});
+    start();
+    input().type("ab");
+    excluded = {7};
+    windows().set_foreground(7);
+    input().click(50, 50);
+    input().wheel(50, 50, 0, 1);
+    input().type("z");
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});
+    windows().set_foreground(8);  // owned by this process
+    input().click(50, 50);
+    EXPECT_THAT(delivered(), IsEmpty());
+    windows().set_foreground(NOTEPAD);
+    input().click(50, 50);
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:ab", "click"));
+}
+
+TEST_F(InputListenerTest, NewWindowsAndFocusChangesAtTheNextClick) {
+    windows().add_process(60, "/usr/bin/gnome-calculator");
+    start();
+    // Opened from the keyboard: reported at the next click, after the keys.
+    windows().add_window({200, "  Calculadora  ", ScreenRect{0, 0, 300, 300}, true, 60});
+    input().tap(named_key(NamedKey::enter));
+    // Opened and closed between two clicks: never seen.
+    windows().add_window({201, "Efêmera", ScreenRect{0, 0, 10, 10}, true, 60});
+    windows().remove_window(201);
+    // This program's own new window: never reported.
+    windows().add_window({202, "Nosso diálogo", ScreenRect{0, 0, 10, 10}, true, OWN_PID});
+    windows().set_foreground(200);
+    input().click(10, 10);
+    // A title change of the same window is a focus change.
+    windows().set_title(200, "Calculadora - científica");
+    input().click(10, 10);
+    // The same title again records nothing; a window seen again after
+    // closing counts as new again.
+    windows().remove_window(200);
+    input().click(10, 10);
+    windows().add_window({200, "Calculadora - científica", ScreenRect{0, 0, 300, 300}, true, 60});
+    windows().set_foreground(200);
+    input().click(10, 10);
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("press_keys:enter", "app_opened:gnome-calculator",
+                                       "window_focus:  Calculadora  ", "click", "window_focus:Calculadora - científica",
+                                       "click", "click", "app_opened:gnome-calculator", "click"));
+    const auto opened = delivered()[1];
+    EXPECT_EQ(opened->window_title, "Calculadora");
+    EXPECT_EQ(load_image(opened->screenshot_path).width, 800);
+    EXPECT_TRUE(delivered()[2]->screenshot_path.empty());
+}
+
+TEST_F(InputListenerTest, EmptyTitleAtStartRecordsNoFirstChange) {
+    windows().set_foreground(0);
+    start();
+    windows().set_foreground(NOTEPAD);
+    input().click(10, 10);
+    windows().add_window({300, "Outra", ScreenRect{0, 0, 10, 10}, true, 50});
+    windows().set_foreground(300);
+    windows().add_window({301, "", ScreenRect{0, 0, 10, 10}, true, 50});
+    input().click(10, 10);
+    windows().set_foreground(301);  // an empty title never replaces the last one
+    input().click(10, 10);
+    windows().set_foreground(300);
+    input().click(10, 10);
+    listener->stop();
+    EXPECT_THAT(summary(),
+                ElementsAre("click", "app_opened:notepad.exe", "window_focus:Outra", "click", "click", "click"));
+}
+
+TEST_F(InputListenerTest, PauseAndResume) {
+    start();
+    input().type("antes");
+    input().key(named_key(NamedKey::ctrl_l));  // held across the pause: forgotten
+    listener->pause();
+    EXPECT_THAT(summary(), ElementsAre("type_text:antes"));
+    input().type("durante");
+    input().click(10, 10);
+    input().wheel(10, 10, 0, 1);
+    input().tap(named_key(NamedKey::enter));
+    listener->resume();
+    input().type("b");
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:antes", "type_text:b"));
+}
+
+TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndDropsLateElements) {
+    FakeAccessibility::Node button;
+    button.hit = {0, 0, 1920, 1080};
+    button.control_type = "ButtonControl";
+    tree().add(button);
+    tree().set_delay(std::chrono::milliseconds(300));
+    start();
+    input().click(10, 10);
+    input().type("fim");
+    listener->stop();
+    EXPECT_FALSE(input().mouse_hooked());
+    EXPECT_FALSE(input().keyboard_hooked());
+    ASSERT_THAT(summary(), ElementsAre("click", "type_text:fim"));
+    EXPECT_EQ(threads[1], std::this_thread::get_id());
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
+    EXPECT_FALSE(delivered()[0]->element());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the cancelled timer never fires
+    EXPECT_EQ(delivered().size(), 2u);
+}
+
+TEST_F(InputListenerTest, StopChordWorksPausedAndIsNotRecorded) {
+    start();
+    input().type("a");
+    chord({named_key(NamedKey::ctrl_r), named_key(NamedKey::shift_l), named_key(NamedKey::f10)});
+    EXPECT_EQ(stop_chords, 1);
+    listener->pause();
+    excluded = {NOTEPAD};
+    chord({named_key(NamedKey::alt_l), named_key(NamedKey::shift_r), named_key(NamedKey::ctrl_l),
+           named_key(NamedKey::f10)});
+    EXPECT_EQ(stop_chords, 2);
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:a"));
+}
+
+TEST_F(InputListenerTest, HooksThatCannotStart) {
+    input().set_failing(true);
+    make_listener();
+    EXPECT_THROW(listener->start(), BackendError);
+    EXPECT_FALSE(listener->running());
+}
+
+TEST_F(InputListenerTest, FailedScreenshotsLeaveActionsWithoutOne) {
+    screen().set_failing(true);
+    start();
+    input().click(10, 10);
+    input().type("x");
+    listener->stop();
+    ASSERT_EQ(delivered().size(), 2u);
+    EXPECT_EQ(delivered()[0]->screenshot_path, "");
+    EXPECT_EQ(delivered()[1]->screenshot_path, "");
+    screen().set_failing(false);
+    EXPECT_NE(capture->capture().find("action_0003_"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ombrix
