@@ -5,6 +5,7 @@
 
 #include "cli/generate_commands.h"
 #include "cli/platform_commands.h"
+#include "cli/record_command.h"
 #include "cli/script_commands.h"
 #include "cli/startup.h"
 #include "utils/config.h"
@@ -73,6 +74,9 @@ void print_usage(std::ostream& out) {
            "  login [--platform URL]    entra na plataforma pelo navegador e guarda o token\n"
            "  upload SCRIPT.robot [--name NOME] [--description TEXTO] [--recording GRAVACAO.json]\n"
            "                            cria a automação na plataforma\n"
+           "  record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO]\n"
+           "                            grava mouse e teclado até Ctrl+Shift+F10, N segundos\n"
+           "                            ou SIGINT/SIGTERM e escreve a gravação em JSON\n"
            "  help                      mostra esta ajuda\n";
 }
 
@@ -94,9 +98,10 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return 2;
     }
     using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    const std::pair<const char*, Command> commands[] = {
-        {"generate", command_generate}, {"preview", command_preview}, {"check", command_check},  {"fix", command_fix},
-        {"manifest", command_manifest}, {"login", command_login},     {"upload", command_upload}};
+    const std::pair<const char*, Command> commands[] = {{"generate", command_generate}, {"preview", command_preview},
+                                                        {"check", command_check},       {"fix", command_fix},
+                                                        {"manifest", command_manifest}, {"login", command_login},
+                                                        {"upload", command_upload},     {"record", command_record}};
     for (const auto& [name, command] : commands) {
         if (args[0] == name) {
             start_up();

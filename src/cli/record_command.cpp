@@ -1,0 +1,103 @@
+#include "cli/record_command.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/cli_io.h"
+#include "platform/capture_backend.h"
+#include "recorder/session.h"
+#include "utils/diagnostics.h"
+
+namespace ombrix {
+namespace {
+
+// How long the end of a run waits for the elements of the last clicks.
+constexpr auto INSPECTION_GRACE = std::chrono::seconds(3);
+
+int usage(std::ostream& err, const std::string& problem) {
+    if (!problem.empty()) err << problem << "\n";
+    err << "Uso: ombrix-recorder record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO]\n";
+    return 2;
+}
+
+}  // namespace
+
+int command_record(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const ParsedArgs parsed = parse_args(args, 1, {"--output", "--seconds", "--name", "--description"}, {});
+    if (!parsed.error.empty() || !parsed.positional.empty()) return usage(err, parsed.error);
+    std::optional<double> seconds;
+    if (const auto given = parsed.option("--seconds")) {
+        try {
+            std::size_t used = 0;
+            seconds = std::stod(*given, &used);
+            if (used != given->size() || !std::isfinite(*seconds) || *seconds <= 0) throw std::invalid_argument("");
+        } catch (const std::exception&) {
+            return usage(err, "--seconds precisa de um número de segundos maior que zero: " + *given);
+        }
+    }
+
+    // SIGINT and SIGTERM end the run in order: blocked in every thread (the
+    // threads started below inherit the mask) and taken here.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    std::unique_ptr<CaptureBackend> backend;
+    try {
+        backend = make_capture_backend();
+    } catch (const BackendError& error) {
+        err << "Não foi possível iniciar a captura: " << error.what() << "\n";
+        return 2;
+    }
+
+    std::atomic<bool> chord_pressed{false};
+    std::optional<RecordingSession> session;
+    try {
+        session.emplace(
+            *backend, [](const ActionPtr& action) { diagnostic_line(action_line(*action)); },
+            [&chord_pressed] { chord_pressed = true; });
+        session->start(parsed.option("--name").value_or("Nova Automação"), parsed.option("--description").value_or(""));
+    } catch (const BackendError& error) {
+        err << "Não foi possível iniciar a captura: " << error.what() << "\n";
+        return 2;
+    } catch (const CaptureError& error) {
+        err << "Não foi possível criar a pasta das capturas: " << error.what() << "\n";
+        return 1;
+    }
+    diagnostic_line("Gravando. Ctrl+Shift+F10 para parar.");
+
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        const timespec tick{0, 50'000'000};
+        siginfo_t info{};
+        if (sigtimedwait(&stop_signals, &info, &tick) > 0) break;
+        if (chord_pressed) break;
+        if (seconds && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *seconds)
+            break;
+    }
+    session->stop();
+    const bool settled = session->input_listener.wait_for_inspections(INSPECTION_GRACE);
+    if (!settled) diagnostic_line("[INSPECT] inspeções ainda em curso; os cliques restantes ficam sem elemento");
+    const std::string document = session->recording.to_json(true);
+    diagnostic_line("Gravação parada: " + std::to_string(session->recording.action_count()) + " ações.");
+    const bool written = write_output(parsed.option("--output"), document + "\n", out, err);
+    if (!settled) {
+        // An application that hangs its accessibility service would keep
+        // the inspection, and with it the exit, waiting: the document is
+        // written, so leave now.
+        out.flush();
+        std::fflush(nullptr);
+        std::_Exit(written ? 0 : 1);
+    }
+    return written ? 0 : 1;
+}
+
+}  // namespace ombrix

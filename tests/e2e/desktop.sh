@@ -1,0 +1,50 @@
+# Sourced inside a private D-Bus session (dbus-run-session): starts a virtual
+# X display of 1920 x 1080 x 24 with a window manager and the accessibility
+# bus, exports DISPLAY, and stops them all at exit. `desktop_pids` collects
+# the processes to stop; add your own to it.
+desktop_pids=()
+stop_desktop() {
+  for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null; done
+}
+
+start_desktop() {
+  local fd_file
+  fd_file=$(mktemp)
+  # -displayfd: the server picks a free display number and writes it.
+  Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$fd_file" 2>/dev/null &
+  desktop_pids+=($!)
+  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fd_file")"
+  rm -f "$fd_file"
+  [ "$DISPLAY" != ":" ] || return 1
+  openbox >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  # The window manager is ready when it has claimed the root window.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  unset NO_AT_BRIDGE
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+# `wait_for_window TITLE` prints the window's id once it is mapped.
+wait_for_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  echo "$id"
+}
+
+# `element_center NAME ROLE` prints "x y" of the middle of the accessible
+# element with that name and role (as AT-SPI names roles: "push button",
+# "text"), read through python3-pyatspi.
+element_center() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/find_element.py" "$1" "$2"
+}

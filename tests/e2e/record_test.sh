@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Recording for real: a virtual X display with a window manager and the
+# accessibility bus, GTK dialogs from zenity, input injected with xdotool
+# (XTEST), captured by `ombrix-recorder record` through XRecord, AT-SPI and
+# EWMH, and the written document checked.
+set -u
+exe="$1"
+if [ -z "${OMBRIX_IN_DBUS_SESSION:-}" ]; then
+  export OMBRIX_IN_DBUS_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/check.sh"
+source "$here/desktop.sh"
+
+work=$(mktemp -d)
+trap 'stop_desktop; rm -rf "$work"' EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory SCREENSHOT_DIR="$work/shots"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME" "$OMBRIX_HOME"
+
+start_desktop || { echo "FAIL - no virtual display"; exit 1; }
+
+zenity --entry --title=Cadastro --text="Nome do cliente:" >/dev/null 2>&1 &
+desktop_pids+=($!)
+first=$(wait_for_window Cadastro)
+check "the first dialog is up" test -n "$first"
+
+"$exe" record --seconds 60 --name "Cadastro de clientes" --output "$work/recording.json" 2>"$work/err" &
+recorder=$!
+desktop_pids+=($recorder)
+for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
+started=$(date +%s)
+
+# A human click takes a moment between press and release; the dialogs
+# close on the release, and the element is read right after the press.
+press() { xdotool mousemove --sync "$1" "$2" mousedown 1; sleep 0.4; xdotool mouseup 1; }
+
+xdotool windowactivate --sync "$first"
+read -r ex ey < <(element_center "" text)
+press "$ex" "$ey"
+xdotool type --delay 40 "maria silva"
+sleep 0.3
+xdotool key ctrl+a
+# Mouse and keyboard have an event thread each: a click within a few
+# milliseconds of a chord may be delivered before it, as with any pair of
+# hooks. Give the chord the moment a person would.
+sleep 0.3
+read -r okx oky < <(element_center OK "push button")
+press "$okx" "$oky"
+
+zenity --question --title=Segunda --text="Confirmar o cadastro?" >/dev/null 2>&1 &
+desktop_pids+=($!)
+second=$(wait_for_window Segunda)
+check "the second dialog is up" test -n "$second"
+xdotool windowactivate --sync "$second"
+read -r yx yy < <(element_center Yes "push button")
+press "$yx" "$yy"
+sleep 0.5
+xdotool key ctrl+shift+F10
+wait "$recorder"; rc=$?
+elapsed=$(( $(date +%s) - started ))
+
+check "record exits with 0" test "$rc" = 0
+check "the stop chord ended the run (after ${elapsed}s of 60)" test "$elapsed" -lt 40
+check "the actions were shown as they came" grep -q '^\[CLK\] Click' "$work/err"
+check "the inspections were reported" grep -q '^\[INSPECT\] .* name="OK" type="ButtonControl"' "$work/err"
+
+# The document, read with Python's json and Pillow.
+/usr/bin/python3 - "$work/recording.json" > "$work/checks" 2>&1 <<'PY'
+import json, sys
+from PIL import Image
+
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+actions = doc["actions"]
+def ok(what, cond):
+    print(("ok" if cond else "FAIL") + " - " + what)
+
+ok("the run's name", doc["name"] == "Cadastro de clientes")
+types = [a["type"] for a in actions]
+ok("the actions in the order they happened: " + " ".join(types),
+   types == ["click", "type_text", "press_keys", "click", "app_opened", "window_focus", "click"])
+ok("typed text", any(a["type"] == "type_text" and a["text"] == "maria silva" for a in actions))
+ok("the chord", any(a["type"] == "press_keys" and a["keys"] == ["ctrl", "a"] for a in actions))
+ok("the stop chord is not recorded", not any(a.get("keys", [])[-1:] == ["f10"] for a in actions))
+clicks = [a for a in actions if a["type"] == "click"]
+ok("three clicks", len(clicks) == 3)
+entry = clicks[0].get("element", {}) if clicks else {}
+ok("the entry is an EditControl", entry.get("control_type") == "EditControl")
+
+button = clicks[1].get("element", {}) if len(clicks) > 1 else {}
+ok("the OK button", button.get("name") == "OK" and button.get("control_type") == "ButtonControl")
+ok("its locator", button.get("locator") == "name:OK and type:ButtonControl")
+ok("its toolkit", button.get("framework_id", "").lower() == "gtk")
+ok("it is invocable", button.get("patterns", {}).get("invocable") is True)
+# GTK puts fillers (panes) between a dialog and its buttons: the walk up
+# stops at the first one.
+ok("the parent walk stops at panes",
+   isinstance(button.get("parent_chain", []), list)
+   and all(p.get("control_type") not in ("PaneControl", "") for p in button.get("parent_chain", [])))
+ok("the click's window", clicks[1].get("window_title") == "Cadastro" if len(clicks) > 1 else False)
+rect = clicks[1].get("window_rect", {}) if len(clicks) > 1 else {}
+ok("relative point inside the window", 0 <= clicks[1]["rel_x"] <= rect.get("width", -1) if rect else False)
+opened = [a for a in actions if a["type"] == "app_opened"]
+ok("the second dialog opened", any(a["app_title"] == "Segunda" and a["process_name"] == "zenity" for a in opened))
+ok("the focus moved to it", any(a["type"] == "window_focus" and a["focused_window"] == "Segunda" for a in actions))
+order = [t for t in types if t in ("app_opened", "window_focus")]
+ok("opened before focus, before the third click",
+   types.index("app_opened") < types.index("window_focus") < len(types) - 1 - types[::-1].index("click")
+   if "app_opened" in types and "window_focus" in types else False)
+third = clicks[2].get("element", {}) if len(clicks) > 2 else {}
+ok("the third click's button", third.get("name") == "Yes" and third.get("control_type") == "ButtonControl")
+
+sizes = {}
+for a in actions:
+    path = a.get("screenshot_path")
+    if path:
+        sizes.setdefault(a["type"], set()).add(Image.open(path).size)
+ok("click cut-outs are 600 x 400", sizes.get("click") == {(600, 400)})
+ok("typed text shows the whole monitor at 800 x 450", sizes.get("type_text") == {(800, 450)})
+ok("chords too", sizes.get("press_keys") == {(800, 450)})
+ok("no screenshot for focus changes", all("screenshot_path" not in a for a in actions if a["type"] == "window_focus"))
+PY
+while read -r line; do
+  what="${line#* - }"
+  case "$line" in ok*) check "$what" true ;; *) echo "$line"; check "$what" false ;; esac
+done < "$work/checks"
+
+# The reader takes the screenshot paths back: a preview lists them.
+"$exe" preview "$work/recording.json" >/dev/null 2>"$work/preview_err"
+check "the recording reads back with its screenshots" grep -q "$work/shots/session_" "$work/preview_err"
+
+if [ "$failures" -ne 0 ]; then echo "--- stderr of record:"; cat "$work/err"; /usr/bin/python3 -c "import json,sys; [print(a[\"type\"], a[\"timestamp\"], a.get(\"text\"), a.get(\"keys\")) for a in json.load(open(sys.argv[1]))[\"actions\"]]" "$work/recording.json"; fi
+finish
