@@ -74,9 +74,10 @@ void print_usage(std::ostream& out) {
            "  login [--platform URL]    entra na plataforma pelo navegador e guarda o token\n"
            "  upload SCRIPT.robot [--name NOME] [--description TEXTO] [--recording GRAVACAO.json]\n"
            "                            cria a automação na plataforma\n"
-           "  record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO]\n"
+           "  record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO] [--clipboard]\n"
            "                            grava mouse e teclado até Ctrl+Shift+F10, N segundos\n"
-           "                            ou SIGINT/SIGTERM e escreve a gravação em JSON\n"
+           "                            ou SIGINT/SIGTERM e escreve a gravação em JSON;\n"
+           "                            --clipboard grava também o texto copiado e colado\n"
            "  help                      mostra esta ajuda\n";
 }
 

@@ -12,6 +12,7 @@
 #include "cli/cli_io.h"
 #include "platform/capture_backend.h"
 #include "recorder/session.h"
+#include "utils/config.h"
 #include "utils/diagnostics.h"
 
 namespace ombrix {
@@ -22,14 +23,16 @@ constexpr auto INSPECTION_GRACE = std::chrono::seconds(3);
 
 int usage(std::ostream& err, const std::string& problem) {
     if (!problem.empty()) err << problem << "\n";
-    err << "Uso: ombrix-recorder record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO]\n";
+    err << "Uso: ombrix-recorder record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO] "
+           "[--clipboard]\n";
     return 2;
 }
 
 }  // namespace
 
 int command_record(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed = parse_args(args, 1, {"--output", "--seconds", "--name", "--description"}, {});
+    const ParsedArgs parsed =
+        parse_args(args, 1, {"--output", "--seconds", "--name", "--description"}, {"--clipboard"});
     if (!parsed.error.empty() || !parsed.positional.empty()) return usage(err, parsed.error);
     std::optional<double> seconds;
     if (const auto given = parsed.option("--seconds")) {
@@ -41,6 +44,9 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
             return usage(err, "--seconds precisa de um número de segundos maior que zero: " + *given);
         }
     }
+
+    // The settings dialog's switch, for this run.
+    if (parsed.flag("--clipboard")) config.CAPTURE_CLIPBOARD.set(true);
 
     // SIGINT and SIGTERM end the run in order: blocked in every thread (the
     // threads started below inherit the mask) and taken here.

@@ -26,7 +26,7 @@ desktop_pids+=($!)
 first=$(wait_for_window Cadastro)
 check "the first dialog is up" test -n "$first"
 
-"$exe" record --seconds 60 --name "Cadastro de clientes" --output "$work/recording.json" 2>"$work/err" &
+"$exe" record --clipboard --seconds 60 --name "Cadastro de clientes" --output "$work/recording.json" 2>"$work/err" &
 recorder=$!
 desktop_pids+=($recorder)
 for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
@@ -42,6 +42,8 @@ press "$ex" "$ey"
 xdotool type --delay 40 "maria silva"
 sleep 0.3
 xdotool key ctrl+a
+sleep 0.2
+xdotool key ctrl+c
 # Mouse and keyboard have an event thread each: a click within a few
 # milliseconds of a chord may be delivered before it, as with any pair of
 # hooks. Give the chord the moment a person would.
@@ -79,7 +81,10 @@ def ok(what, cond):
 ok("the run's name", doc["name"] == "Cadastro de clientes")
 types = [a["type"] for a in actions]
 ok("the actions in the order they happened: " + " ".join(types),
-   types == ["click", "type_text", "press_keys", "click", "app_opened", "window_focus", "click"])
+   types == ["click", "type_text", "press_keys", "press_keys", "clipboard", "click", "app_opened", "window_focus",
+             "click"])
+ok("the copy read the clipboard", any(a["type"] == "clipboard" and a["clipboard_content"] == "maria silva"
+                                      and a["clipboard_operation"] == "copy" for a in actions))
 ok("typed text", any(a["type"] == "type_text" and a["text"] == "maria silva" for a in actions))
 ok("the chord", any(a["type"] == "press_keys" and a["keys"] == ["ctrl", "a"] for a in actions))
 ok("the stop chord is not recorded", not any(a.get("keys", [])[-1:] == ["f10"] for a in actions))

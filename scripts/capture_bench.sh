@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The capture benchmarks on a virtual desktop (Xvfb 1920 x 1080, openbox,
+# the accessibility bus, a zenity dialog), ours against the pynput + Pillow
+# baseline in alternating rounds. Usage: capture_bench.sh BENCH_EXE [ROUNDS]
+set -u
+bench="$1"
+rounds="${2:-3}"
+if [ -z "${OMBRIX_IN_DBUS_SESSION:-}" ]; then
+  export OMBRIX_IN_DBUS_SESSION=1
+  exec dbus-run-session -- "$0" "$@"
+fi
+here=$(cd "$(dirname "$0")/.." && pwd)
+source "$here/tests/e2e/desktop.sh"
+work=$(mktemp -d)
+trap 'stop_desktop; rm -rf "$work"' EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory LANG=C.UTF-8
+mkdir -p "$HOME" "$OMBRIX_HOME"
+start_desktop
+zenity --entry --title=Cadastro --text="Nome do cliente:" >/dev/null 2>&1 &
+desktop_pids+=($!)
+wait_for_window Cadastro >/dev/null
+read -r okx oky < <(element_center OK "push button")
+
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" | head -n1; }
+median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+: > "$work/ours_click"; : > "$work/base_click"; : > "$work/ours_p99"; : > "$work/base_p99"
+: > "$work/ours_mon"; : > "$work/base_mon"
+for r in $(seq "$rounds"); do
+  out=$("$bench" clicks 200 "$work/o$r" 2>/dev/null); echo "$out" | field median_ms >> "$work/ours_click"
+  echo "$out" | field p99_ms >> "$work/ours_p99"; echo "$out" | field record_callback_max_ms >> "$work/callback"
+  out=$(/usr/bin/python3 "$here/bench/capture_baseline.py" clicks 200 "$work/b$r" 2>/dev/null)
+  echo "$out" | field median_ms >> "$work/base_click"; echo "$out" | field p99_ms >> "$work/base_p99"
+  "$bench" monitor 30 "$work/om$r" 2>/dev/null | field median_ms >> "$work/ours_mon"
+  /usr/bin/python3 "$here/bench/capture_baseline.py" monitor 30 "$work/bm$r" 2>/dev/null | field median_ms >> "$work/base_mon"
+  rm -rf "$work"/o"$r" "$work"/b"$r" "$work"/om"$r" "$work"/bm"$r"
+done
+oc=$(median < "$work/ours_click"); bc=$(median < "$work/base_click")
+op=$(median < "$work/ours_p99"); bp=$(median < "$work/base_p99")
+om=$(median < "$work/ours_mon"); bm=$(median < "$work/base_mon")
+cb=$(sort -g "$work/callback" | tail -n1)
+awk -v o="$oc" -v b="$bc" -v op="$op" -v bp="$bp" 'BEGIN {printf "click to delivered action (200 clicks x %s rounds): median %.2f ms vs %.2f ms -> %.1fx; p99 %.2f ms vs %.2f ms\n", '"$rounds"', o, b, b/o, op, bp}'
+awk -v o="$om" -v b="$bm" 'BEGIN {printf "whole-monitor capture (grab, Lanczos to 800x450, JPEG, write): median %.2f ms vs %.2f ms -> %.1fx\n", o, b, b/o}'
+echo "longest XRecord callback: ${cb} ms"
+"$bench" inspect 50 "$okx" "$oky" 2>/dev/null | sed 's/^/AT-SPI inspection of /'
+"$bench" load "$work/load" 2>/dev/null
