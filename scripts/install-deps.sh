@@ -17,7 +17,7 @@ PACKAGES=(
   dbus dbus-x11 gnome-keyring libsecret-tools
   python3 python3-pil
   # the X11 desktop of the end-to-end test and the capture benchmarks
-  xvfb xauth x11-utils openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib
+  xvfb xauth x11-utils x11-xkb-utils xclip openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib
 )
 
 missing=()
