@@ -32,9 +32,12 @@ desktop_pids+=($recorder)
 for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
 started=$(date +%s)
 
-# A human click takes a moment between press and release; the dialogs
-# close on the release, and the element is read right after the press.
-press() { xdotool mousemove --sync "$1" "$2" mousedown 1; sleep 0.4; xdotool mouseup 1; }
+wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
+
+# The dialogs close on the release, and the click's window, screenshot and
+# element are read after the press, behind any new window's screenshot:
+# hold the button long enough for a slow (sanitizer) build too.
+press() { xdotool mousemove --sync "$1" "$2" mousedown 1; sleep 1.2; xdotool mouseup 1; }
 
 xdotool windowactivate --sync "$first"
 read -r ex ey < <(element_center "" text)
@@ -42,12 +45,12 @@ press "$ex" "$ey"
 xdotool type --delay 40 "maria silva"
 sleep 0.3
 xdotool key ctrl+a
-sleep 0.2
+wait_for_line '^\[KEY\] Press ctrl + a'
 xdotool key ctrl+c
-# Mouse and keyboard have an event thread each: a click within a few
-# milliseconds of a chord may be delivered before it, as with any pair of
-# hooks. Give the chord the moment a person would.
-sleep 0.3
+# Mouse and keyboard have an event thread each, so a click within a
+# handler's time of a chord may be delivered before it, as with any pair of
+# hooks; a person takes longer than that, the test waits for the chord.
+wait_for_line '^\[CLB\] '
 read -r okx oky < <(element_center OK "push button")
 press "$okx" "$oky"
 
