@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the optimised build with warnings as
 # errors and the format check, the same suite under AddressSanitizer and
-# UBSan, and a bounded libFuzzer run of the recording document reader.
+# UBSan, a bounded libFuzzer run of the recording document reader, and the
+# Windows backend cross-built with MinGW-w64 and checked under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,8 +36,11 @@ if command -v clang++ >/dev/null; then
 else
   echo "clang++ not found: fuzzing skipped"
 fi
-# One closing line for both test runs (ctest stops the script on a failure).
+echo "== Windows backend: MinGW-w64 cross build, checked under Wine"
+bash scripts/test-windows.sh | tee "$log_dir/windows.log"
+
+# One closing line for all runs (a failure stops the script before it).
 total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log_dir/ci.log" "$log_dir/asan.log" | paste -sd+)
-total=$((total))
+total=$((total + $(grep -c '^ok - ' "$log_dir/windows.log")))
 echo "== all tests passed"
 echo "Summary: $total passed, 0 failed"

@@ -18,6 +18,12 @@ namespace ombrix {
 
 using Json = nlohmann::ordered_json;
 
+// <wincon.h>, which <windows.h> pulls in, defines DOUBLE_CLICK as a mouse
+// event flag; the enumerator below takes the name back.
+#ifdef DOUBLE_CLICK
+#undef DOUBLE_CLICK
+#endif
+
 enum class ActionType {
     CLICK,
     DOUBLE_CLICK,

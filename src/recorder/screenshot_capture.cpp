@@ -1,14 +1,11 @@
 #include "recorder/screenshot_capture.h"
 
-#include <QString>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 
 #include "utils/config.h"
-#include "utils/image_utils.h"
-#include "utils/jpeg_codec.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
 
@@ -47,8 +44,8 @@ std::string screenshot_file_name(long long number, long long epoch_ms, bool png)
     return "action_" + std::string(digits) + "_" + std::to_string(epoch_ms) + (png ? ".png" : ".jpg");
 }
 
-ScreenshotCapture::ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir)
-    : _screen(screen), _output_dir(std::move(output_dir)) {
+ScreenshotCapture::ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir, ImageEncoder encoder)
+    : _screen(screen), _encoder(std::move(encoder)), _output_dir(std::move(output_dir)) {
     make_output_directory(_output_dir);
 }
 
@@ -75,7 +72,10 @@ ScreenGrabber& ScreenshotCapture::_get_sct() {
 
 std::string ScreenshotCapture::capture(int x, int y) {
     const long long number = ++_counter;  // used up even when this capture fails
-    const std::string format = QString::fromStdString(config.SCREENSHOT_FORMAT.get()).toLower().toStdString();
+    std::string format = config.SCREENSHOT_FORMAT.get();
+    // Only ASCII letters lower-case to "png".
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const bool png = format == "png";
     const std::filesystem::path path = output_dir() / screenshot_file_name(number, epoch_milliseconds(), png);
 
@@ -105,7 +105,7 @@ std::string ScreenshotCapture::capture(int x, int y) {
             std::max(1, static_cast<int>(static_cast<long long>(image.height) * max_width / image.width));
         image = resize_lanczos3(image, max_width, scaled_height);
     }
-    const auto bytes = png ? encode_png(image) : encode_jpeg(image, config.SCREENSHOT_QUALITY.get());
+    const auto bytes = _encoder(image, png, config.SCREENSHOT_QUALITY.get());
     if (!bytes) throw CaptureError("não foi possível codificar a captura");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));

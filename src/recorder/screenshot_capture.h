@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "platform/screen_grabber.h"
+#include "utils/image_utils.h"
 
 namespace ombrix {
 
@@ -24,11 +26,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Turns an RGB image into the bytes of a PNG file, or of a JPEG file of the
+// given quality; nothing when it cannot.
+using ImageEncoder = std::function<std::optional<std::string>(const Image& rgb, bool png, int quality)>;
+
+// The encoders of the program (libjpeg for JPEG, libvips for PNG).
+ImageEncoder default_image_encoder();
+
 class ScreenshotCapture {
 public:
     // Creates the directory (and its parents). Throws CaptureError when it
     // cannot be created.
-    ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir);
+    ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir,
+                      ImageEncoder encoder = default_image_encoder());
 
     // Writes the next file and gives its full path; a point is present when
     // x > 0 or y > 0. Throws CaptureError; the number is used up anyway.
@@ -44,6 +54,7 @@ public:
 
 private:
     const ScreenSource& _screen;
+    ImageEncoder _encoder;
     mutable std::mutex _lock;  // the directory and the grabbers
     std::filesystem::path _output_dir;
     std::atomic<long long> _counter{0};

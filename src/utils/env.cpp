@@ -2,20 +2,22 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+#include "utils/wide_text.h"
+#endif
+
 namespace ombrix {
 
 #ifdef _WIN32
+// The wide forms: the narrow ones speak the ANSI code page, not UTF-8.
 std::optional<std::string> get_env(const std::string& name) {
-    char* value = nullptr;
-    std::size_t length = 0;
-    if (_dupenv_s(&value, &length, name.c_str()) != 0 || value == nullptr) return std::nullopt;
-    std::string out(value);
-    std::free(value);
-    return out;
+    const wchar_t* value = _wgetenv(widen(name).c_str());
+    if (!value) return std::nullopt;
+    return narrow(value);
 }
 
 void set_env(const std::string& name, const std::string& value) {
-    _putenv_s(name.c_str(), value.c_str());
+    _wputenv((widen(name) + L"=" + widen(value)).c_str());
 }
 #else
 std::optional<std::string> get_env(const std::string& name) {

@@ -35,9 +35,14 @@ started=$(date +%s)
 wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 
 # The dialogs close on the release, and the click's window, screenshot and
-# element are read after the press, behind any new window's screenshot:
-# hold the button long enough for a slow (sanitizer) build too.
-press() { xdotool mousemove --sync "$1" "$2" mousedown 1; sleep 1.2; xdotool mouseup 1; }
+# element are read after the press, behind any new window's screenshot: the
+# button is held until the recorder has inspected the click, however slow
+# the build.
+press() {
+  xdotool mousemove --sync "$1" "$2" mousedown 1
+  wait_for_line "^\[INSPECT\] ($1,$2) took"
+  xdotool mouseup 1
+}
 
 xdotool windowactivate --sync "$first"
 read -r ex ey < <(element_center "" text)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/event_queue.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
 
@@ -25,41 +26,6 @@ struct RawEvent {
     unsigned detail = 0;
     int x = 0;
     int y = 0;
-};
-
-// The queue between the record callback and the event thread.
-class EventQueue {
-public:
-    void push(const RawEvent& event) {
-        {
-            std::lock_guard guard(_lock);
-            _events.push_back(event);
-        }
-        _ready.notify_one();
-    }
-    // Nothing once closed and drained.
-    std::optional<RawEvent> pop() {
-        std::unique_lock guard(_lock);
-        _ready.wait(guard, [this] { return _closed || !_events.empty(); });
-        if (_events.empty()) return std::nullopt;
-        RawEvent event = _events.front();
-        _events.pop_front();
-        return event;
-    }
-    void close() {
-        {
-            std::lock_guard guard(_lock);
-            _closed = true;
-            _events.clear();  // a stopped hook delivers nothing more
-        }
-        _ready.notify_all();
-    }
-
-private:
-    std::mutex _lock;
-    std::condition_variable _ready;
-    std::deque<RawEvent> _events;
-    bool _closed = false;
 };
 
 class RecordHook : public InputHook {
@@ -171,7 +137,7 @@ private:
     DisplayPtr _data;
     XRecordContext _context = 0;
     int _wake[2] = {-1, -1};
-    EventQueue _queue;
+    EventQueue<RawEvent> _queue;
     std::mutex _lock;
     std::condition_variable _started;
     std::optional<bool> _enabled;

@@ -1,0 +1,30 @@
+#include "platform/paths.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "utils/env.h"
+
+namespace ombrix {
+
+std::filesystem::path home_directory() {
+    if (const auto profile = get_env("USERPROFILE"); profile && !profile->empty())
+        return std::filesystem::u8path(*profile);
+    return std::filesystem::current_path();
+}
+
+std::filesystem::path executable_directory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return std::filesystem::current_path();
+        if (length < path.size()) {
+            path.resize(length);
+            return std::filesystem::path(path).parent_path();
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace ombrix
