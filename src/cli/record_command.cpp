@@ -1,7 +1,5 @@
 #include "cli/record_command.h"
 
-#include <signal.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -11,6 +9,7 @@
 
 #include "cli/cli_io.h"
 #include "platform/capture_backend.h"
+#include "platform/stop_signals.h"
 #include "recorder/session.h"
 #include "utils/config.h"
 #include "utils/diagnostics.h"
@@ -48,13 +47,9 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
     // The settings dialog's switch, for this run.
     if (parsed.flag("--clipboard")) config.CAPTURE_CLIPBOARD.set(true);
 
-    // SIGINT and SIGTERM end the run in order: blocked in every thread (the
-    // threads started below inherit the mask) and taken here.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // SIGINT and SIGTERM (Ctrl+C on Windows) end the run in order; taken
+    // here, before any thread starts.
+    StopSignals stop_signals;
 
     std::unique_ptr<CaptureBackend> backend;
     try {
@@ -82,9 +77,7 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
 
     const auto started = std::chrono::steady_clock::now();
     for (;;) {
-        const timespec tick{0, 50'000'000};
-        siginfo_t info{};
-        if (sigtimedwait(&stop_signals, &info, &tick) > 0) break;
+        if (stop_signals.wait(std::chrono::milliseconds(50))) break;
         if (chord_pressed) break;
         if (seconds && std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() >= *seconds)
             break;

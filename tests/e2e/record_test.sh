@@ -139,6 +139,15 @@ while read -r line; do
   case "$line" in ok*) check "$what" true ;; *) echo "$line"; check "$what" false ;; esac
 done < "$work/checks"
 
+# SIGTERM (and SIGINT) end a run in order too, with the document written.
+"$exe" record --seconds 60 --output "$work/empty.json" 2>"$work/err2" &
+recorder=$!
+for _ in $(seq 100); do grep -q "Gravando" "$work/err2" && break; sleep 0.1; done
+kill -TERM "$recorder"
+wait "$recorder"; rc=$?
+check "SIGTERM ends the run with 0" test "$rc" = 0
+check "and writes the document" /usr/bin/python3 -c "import json,sys; d=json.load(open(sys.argv[1])); assert d['actions'] == []" "$work/empty.json"
+
 # The reader takes the screenshot paths back: a preview lists them.
 "$exe" preview "$work/recording.json" >/dev/null 2>"$work/preview_err"
 check "the recording reads back with its screenshots" grep -q "$work/shots/session_" "$work/preview_err"

@@ -163,7 +163,7 @@ thread_local ThreadAutomation* thread_automation = nullptr;
 ThreadAutomation& automation_for_thread() {
     if (thread_automation) return *thread_automation;
     auto* made = new ThreadAutomation();  // lives as long as its thread's apartment
-    check(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+    check(CoCreateInstance(__uuidof(CUIAutomation), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUIAutomation),
                            reinterpret_cast<void**>(made->automation.out())));
     check(made->automation->CreateCacheRequest(made->cache.out()));
     for (Property p : {Property::Name, Property::AutomationId, Property::ClassName, Property::FrameworkId,
@@ -208,7 +208,7 @@ public:
 
     std::string text_content(std::size_t max_characters) override {
         Com<IUIAutomationTextPattern> text;
-        check(_element->GetCachedPatternAs(UIA_TextPatternId, IID_IUIAutomationTextPattern,
+        check(_element->GetCachedPatternAs(UIA_TextPatternId, __uuidof(IUIAutomationTextPattern),
                                            reinterpret_cast<void**>(text.out())));
         if (!text) return {};
         Com<IUIAutomationTextRange> range;
