@@ -42,5 +42,5 @@ cb=$(sort -g "$work/callback" | tail -n1)
 awk -v o="$oc" -v b="$bc" -v op="$op" -v bp="$bp" 'BEGIN {printf "click to delivered action (200 clicks x %s rounds): median %.2f ms vs %.2f ms -> %.1fx; p99 %.2f ms vs %.2f ms\n", '"$rounds"', o, b, b/o, op, bp}'
 awk -v o="$om" -v b="$bm" 'BEGIN {printf "whole-monitor capture (grab, Lanczos to 800x450, JPEG, write): median %.2f ms vs %.2f ms -> %.1fx\n", o, b, b/o}'
 echo "longest XRecord callback: ${cb} ms"
-"$bench" inspect 50 "$okx" "$oky" 2>/dev/null | sed 's/^/AT-SPI inspection of /'
+"$bench" inspect 50 "$okx" "$oky" 2>/dev/null | sed 's/^inspect /AT-SPI inspection of /'
 "$bench" load "$work/load" 2>/dev/null

@@ -334,8 +334,13 @@ void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
 
 int main() {
     prepare_process();
-    std::printf("# UI Automation in this build: %s\n",
-                win32::control_type_name_for_id(50000) == "ButtonControl" ? "control type table only" : "none");
+    check("UI Automation control type ids are named with the Control suffix",
+          win32::control_type_name_for_id(50000) == "ButtonControl" &&
+              win32::control_type_name_for_id(50004) == "EditControl" &&
+              win32::control_type_name_for_id(50032) == "WindowControl" &&
+              win32::control_type_name_for_id(50033) == "PaneControl" &&
+              win32::control_type_name_for_id(50040) == "AppBarControl" &&
+              win32::control_type_name_for_id(49999).empty() && win32::control_type_name_for_id(50041).empty());
     std::unique_ptr<CaptureBackend> backend;
     try {
         backend = make_capture_backend();
