@@ -6,6 +6,7 @@ desktop_pids=()
 stop_desktop() {
   for pid in "${desktop_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${desktop_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "${desktop_log:-}" ] && rm -f "$desktop_log"
 }
 
 start_desktop() {
@@ -18,14 +19,24 @@ start_desktop() {
   export DISPLAY=":$(head -n1 "$fd_file")"
   rm -f "$fd_file"
   [ "$DISPLAY" != ":" ] || return 1
-  openbox >/dev/null 2>&1 &
-  desktop_pids+=($!)
+  desktop_log=$(mktemp)
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   desktop_pids+=($!)
-  # The window manager is ready when it has claimed the root window.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # The window manager is ready when it has claimed the root window; one
+  # more try if it has not after 10 s (seen once on a loaded machine).
+  local attempt
+  for attempt in 1 2; do
+    openbox >>"$desktop_log" 2>&1 &
+    desktop_pids+=($!)
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break 2
+      sleep 0.1
+    done
+    kill "${desktop_pids[-1]}" 2>/dev/null
+    if [ "$attempt" = 2 ]; then
+      echo "the window manager did not start on $DISPLAY:"; cat "$desktop_log"
+      return 1
+    fi
   done
   unset NO_AT_BRIDGE
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
