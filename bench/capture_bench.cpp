@@ -24,7 +24,7 @@
 #include "platform/capture_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_input.h"
-#include "recorder/element_inspector.h"
+#include "recorder/element_probe.h"
 #include "recorder/input_listener.h"
 #include "utils/diagnostics.h"
 

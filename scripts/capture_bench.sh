@@ -5,10 +5,7 @@
 set -u
 bench="$1"
 rounds="${2:-3}"
-if [ -z "${OMBRIX_IN_DBUS_SESSION:-}" ]; then
-  export OMBRIX_IN_DBUS_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/../tests/lib/dbus_session.sh"
 here=$(cd "$(dirname "$0")/.." && pwd)
 source "$here/tests/e2e/desktop.sh"
 work=$(mktemp -d)

@@ -16,50 +16,50 @@ namespace {
 struct KeyInfo {
     NamedKey key;
     std::string_view name;
-    bool modifier;
     bool special;
 };
 
-// The keys with names in recorded actions.
+// The keys with names in recorded actions; the special ones are an action
+// on their own.
 constexpr std::array<KeyInfo, 38> KEY_NAME_MAP{{
-    {NamedKey::ctrl_l, "ctrl", true, false},
-    {NamedKey::ctrl_r, "ctrl", true, false},
-    {NamedKey::alt_l, "alt", true, false},
-    {NamedKey::alt_r, "alt", true, false},
-    {NamedKey::shift_l, "shift", true, false},
-    {NamedKey::shift_r, "shift", true, false},
-    {NamedKey::cmd_l, "cmd", true, false},
-    {NamedKey::cmd_r, "cmd", true, false},
-    {NamedKey::enter, "enter", false, true},
-    {NamedKey::space, "space", false, false},
-    {NamedKey::tab, "tab", false, true},
-    {NamedKey::esc, "esc", false, true},
-    {NamedKey::backspace, "backspace", false, true},
-    {NamedKey::del, "delete", false, true},
-    {NamedKey::up, "up", false, true},
-    {NamedKey::down, "down", false, true},
-    {NamedKey::left, "left", false, true},
-    {NamedKey::right, "right", false, true},
-    {NamedKey::home, "home", false, true},
-    {NamedKey::end, "end", false, true},
-    {NamedKey::page_up, "pageup", false, true},
-    {NamedKey::page_down, "pagedown", false, true},
-    {NamedKey::f1, "f1", false, true},
-    {NamedKey::f2, "f2", false, true},
-    {NamedKey::f3, "f3", false, true},
-    {NamedKey::f4, "f4", false, true},
-    {NamedKey::f5, "f5", false, true},
-    {NamedKey::f6, "f6", false, true},
-    {NamedKey::f7, "f7", false, true},
-    {NamedKey::f8, "f8", false, true},
-    {NamedKey::f9, "f9", false, true},
-    {NamedKey::f10, "f10", false, true},
-    {NamedKey::f11, "f11", false, true},
-    {NamedKey::f12, "f12", false, true},
-    {NamedKey::caps_lock, "capslock", false, false},
-    {NamedKey::num_lock, "numlock", false, false},
-    {NamedKey::print_screen, "printscreen", false, false},
-    {NamedKey::insert, "insert", false, false},
+    {NamedKey::ctrl_l, "ctrl", false},
+    {NamedKey::ctrl_r, "ctrl", false},
+    {NamedKey::alt_l, "alt", false},
+    {NamedKey::alt_r, "alt", false},
+    {NamedKey::shift_l, "shift", false},
+    {NamedKey::shift_r, "shift", false},
+    {NamedKey::cmd_l, "cmd", false},
+    {NamedKey::cmd_r, "cmd", false},
+    {NamedKey::enter, "enter", true},
+    {NamedKey::space, "space", false},
+    {NamedKey::tab, "tab", true},
+    {NamedKey::esc, "esc", true},
+    {NamedKey::backspace, "backspace", true},
+    {NamedKey::del, "delete", true},
+    {NamedKey::up, "up", true},
+    {NamedKey::down, "down", true},
+    {NamedKey::left, "left", true},
+    {NamedKey::right, "right", true},
+    {NamedKey::home, "home", true},
+    {NamedKey::end, "end", true},
+    {NamedKey::page_up, "pageup", true},
+    {NamedKey::page_down, "pagedown", true},
+    {NamedKey::f1, "f1", true},
+    {NamedKey::f2, "f2", true},
+    {NamedKey::f3, "f3", true},
+    {NamedKey::f4, "f4", true},
+    {NamedKey::f5, "f5", true},
+    {NamedKey::f6, "f6", true},
+    {NamedKey::f7, "f7", true},
+    {NamedKey::f8, "f8", true},
+    {NamedKey::f9, "f9", true},
+    {NamedKey::f10, "f10", true},
+    {NamedKey::f11, "f11", true},
+    {NamedKey::f12, "f12", true},
+    {NamedKey::caps_lock, "capslock", false},
+    {NamedKey::num_lock, "numlock", false},
+    {NamedKey::print_screen, "printscreen", false},
+    {NamedKey::insert, "insert", false},
 }};
 
 const KeyInfo* find_key(NamedKey key) {
@@ -85,11 +85,6 @@ ActionPtr make_action(ActionType type) {
 std::string_view key_name(NamedKey key) {
     const KeyInfo* info = find_key(key);
     return info ? info->name : std::string_view();
-}
-
-bool is_modifier_key(NamedKey key) {
-    const KeyInfo* info = find_key(key);
-    return info && info->modifier;
 }
 
 bool is_special_key(NamedKey key) {
@@ -222,8 +217,7 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
     const auto start = std::chrono::steady_clock::now();
     auto element = _inspector.inspect_at(x, y);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    diagnostic_line("[INSPECT] (" + std::to_string(x) + "," + std::to_string(y) + ") took " +
-                    std::to_string(static_cast<long long>(took.count())) + "ms");
+    diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms");
     if (_running && element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
 }
 

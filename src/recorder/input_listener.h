@@ -23,7 +23,7 @@
 
 #include "models/actions.h"
 #include "platform/capture_backend.h"
-#include "recorder/element_inspector.h"
+#include "recorder/element_probe.h"
 #include "recorder/flush_timer.h"
 #include "recorder/screenshot_capture.h"
 #include "recorder/worker_pool.h"
@@ -32,7 +32,6 @@ namespace ombrix {
 
 // The name a key has in recorded actions; empty for NamedKey::none.
 std::string_view key_name(NamedKey key);
-bool is_modifier_key(NamedKey key);
 // Enter, Tab, Esc, Backspace, Delete, the arrows, Home, End, Page Up/Down
 // and F1 to F12: the keys that are an action on their own.
 bool is_special_key(NamedKey key);

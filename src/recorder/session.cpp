@@ -19,8 +19,7 @@ std::filesystem::path new_session_dir() {
 RecordingSession::RecordingSession(CaptureBackend& backend, ActionCallback on_action,
                                    std::function<void()> on_stop_chord)
     : on_action_callback(std::move(on_action)),
-      _session_dir(new_session_dir()),
-      screenshot_capture(*backend.screen, _session_dir),
+      screenshot_capture(*backend.screen, new_session_dir()),
       input_listener(
           backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
           [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord)) {}

@@ -34,7 +34,7 @@ public:
 
     void _handle_action(const ActionPtr& action);
 
-    std::filesystem::path session_dir() const { return _session_dir; }
+    std::filesystem::path session_dir() const { return screenshot_capture.output_dir(); }
 
     Recording recording;
     ActionCallback on_action_callback;
@@ -42,7 +42,6 @@ public:
 private:
     std::atomic<std::shared_ptr<const std::vector<WindowHandle>>> _excluded_hwnds{
         std::make_shared<const std::vector<WindowHandle>>()};
-    std::filesystem::path _session_dir;
 
 public:
     ScreenshotCapture screenshot_capture;

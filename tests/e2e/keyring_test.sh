@@ -3,10 +3,7 @@
 # unlocked gnome-keyring, the program storing, reading and erasing the API key.
 set -u
 exe="$1"
-if [ -z "${OMBRIX_IN_DBUS_SESSION:-}" ]; then
-  export OMBRIX_IN_DBUS_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/../lib/dbus_session.sh"
 
 work=$(mktemp -d)
 keyring_pid=""

@@ -5,10 +5,7 @@
 # EWMH, and the written document checked.
 set -u
 exe="$1"
-if [ -z "${OMBRIX_IN_DBUS_SESSION:-}" ]; then
-  export OMBRIX_IN_DBUS_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/../lib/dbus_session.sh"
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/check.sh"
 source "$here/desktop.sh"

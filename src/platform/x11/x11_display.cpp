@@ -33,9 +33,13 @@ DisplayPtr open_display() {
 
 ErrorTrap::ErrorTrap() : _saved(trapped_errors) {}
 
-bool ErrorTrap::failed(Display* display) {
-    XSync(display, False);
+bool ErrorTrap::failed() const {
     return trapped_errors != _saved;
+}
+
+bool ErrorTrap::failed_after_sync(Display* display) const {
+    XSync(display, False);
+    return failed();
 }
 
 Atom atom(Display* display, const char* name) {
@@ -67,7 +71,7 @@ std::optional<RawProperty> read_property(Display* display, Window window, Atom p
     const int status = XGetWindowProperty(display, window, property, 0, 1L << 20, False, type, &raw.type, &raw.format,
                                           &raw.count, &after, &data);
     raw.data.reset(data);
-    if (trap.failed(display) || status != Success || raw.type == None) return std::nullopt;
+    if (trap.failed() || status != Success || raw.type == None) return std::nullopt;
     return raw;
 }
 

@@ -34,9 +34,13 @@ public:
     ErrorTrap();
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
-    // Waits for the server to process what was sent, then tells whether an
-    // error came back.
-    bool failed(Display* display);
+    // Whether an error came back. After a request with a reply (a property
+    // read, XGetWindowAttributes, XGetImage) Xlib has already taken its
+    // error, if any, when the call returns.
+    bool failed() const;
+    // For requests without a reply: waits for the server to process what
+    // was sent, then tells.
+    bool failed_after_sync(Display* display) const;
 
 private:
     int _saved;

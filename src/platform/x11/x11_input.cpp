@@ -85,7 +85,7 @@ private:
         ErrorTrap trap;
         _context = XRecordCreateContext(_control.get(), 0, &clients, 1, &range, 1);
         XFree(range);
-        if (trap.failed(_control.get()) || !_context) {
+        if (trap.failed_after_sync(_control.get()) || !_context) {
             _context = 0;
             return false;
         }

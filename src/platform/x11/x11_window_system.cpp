@@ -57,7 +57,7 @@ std::optional<ScreenRect> X11WindowSystem::window_rect(WindowHandle window) cons
     int x = 0, y = 0;
     Window child = 0;
     if (!XGetWindowAttributes(d, w, &attributes) || !XTranslateCoordinates(d, w, _root, 0, 0, &x, &y, &child) ||
-        trap.failed(d))
+        trap.failed())
         return std::nullopt;
     ScreenRect rect{x, y, x + attributes.width, y + attributes.height};
     // The window manager's frame belongs to the window, as on Windows.
@@ -84,7 +84,7 @@ bool X11WindowSystem::is_visible(WindowHandle window) const {
     const Window w = static_cast<Window>(window);
     ErrorTrap trap;
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(d, w, &attributes) || trap.failed(d)) return false;
+    if (!XGetWindowAttributes(d, w, &attributes) || trap.failed()) return false;
     if (attributes.map_state == IsViewable) return true;
     // A minimised window is unmapped here but still "visible" in the sense
     // of Windows' IsWindowVisible: ICCCM marks it iconic.

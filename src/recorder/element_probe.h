@@ -14,6 +14,9 @@
 
 namespace ombrix {
 
+// "[INSPECT] (x,y)", the start of the inspection lines.
+std::string inspect_line_start(int x, int y);
+
 class ElementInspector {
 public:
     explicit ElementInspector(Accessibility& accessibility) : _accessibility(accessibility) {}

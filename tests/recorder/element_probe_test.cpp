@@ -1,4 +1,4 @@
-#include "recorder/element_inspector.h"
+#include "recorder/element_probe.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

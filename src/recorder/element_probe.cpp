@@ -1,4 +1,4 @@
-#include "recorder/element_inspector.h"
+#include "recorder/element_probe.h"
 
 #include <chrono>
 #include <cmath>
@@ -76,11 +76,14 @@ long long elapsed_ms(std::chrono::steady_clock::time_point start) {
 }
 
 std::string point_prefix(int x, int y, std::chrono::steady_clock::time_point start) {
-    return "[INSPECT] (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(elapsed_ms(start)) +
-           "ms";
+    return inspect_line_start(x, y) + " " + std::to_string(elapsed_ms(start)) + "ms";
 }
 
 }  // namespace
+
+std::string inspect_line_start(int x, int y) {
+    return "[INSPECT] (" + std::to_string(x) + "," + std::to_string(y) + ")";
+}
 
 void ElementInspector::_ensure_com() {
     if (com_initialized) return;
