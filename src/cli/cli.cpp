@@ -3,12 +3,13 @@
 #include <iostream>
 #include <iterator>
 
+#include "app/application.h"
+#include "app/startup.h"
 #include "cli/generate_commands.h"
 #include "cli/platform_commands.h"
 #include "cli/record_command.h"
 #include "cli/script_commands.h"
-#include "cli/startup.h"
-#include "utils/config.h"
+#include "utils/diagnostics.h"
 #include "utils/errors.h"
 
 namespace ombrix {
@@ -82,6 +83,8 @@ void print_usage(std::ostream& out) {
 }
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    // The command line's diagnostics go to standard error as they come.
+    set_diagnostic_sink(write_stderr_line);
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         print_usage(out);
         return 0;

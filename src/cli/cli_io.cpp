@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
+#include "utils/atomic_file.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -59,11 +59,10 @@ bool write_output(const std::optional<std::string>& path, std::string_view conte
         out.flush();
         return static_cast<bool>(out);
     }
-    std::ofstream file(utf8_path(*path), std::ios::binary | std::ios::trunc);
-    file.write(content.data(), static_cast<std::streamsize>(content.size()));
-    file.close();
-    if (!file) {
-        err << "Não foi possível escrever " << *path << "\n";
+    try {
+        write_file_atomically(utf8_path(*path), content);
+    } catch (const FileWriteError& e) {
+        err << "Não foi possível escrever " << *path << ": " << e.what() << "\n";
         return false;
     }
     return true;

@@ -30,7 +30,8 @@ ParsedArgs parse_args(const std::vector<std::string>& args, std::size_t first,
 std::optional<std::string> read_file_bytes(const std::string& path, std::ostream& err);
 
 // Writes `content` byte for byte to the file `path`, or to `out` when there
-// is no path. False (and a message on `err`) when the file cannot be written.
+// is no path. The file is replaced whole or not at all. False (and a message
+// on `err`) when it cannot be written; an existing file is then unchanged.
 bool write_output(const std::optional<std::string>& path, std::string_view content, std::ostream& out,
                   std::ostream& err);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/application.h"
 #include "cli/cli_io.h"
 #include "generator/claude_generator.h"
 #include "utils/image_utils.h"
@@ -36,7 +37,7 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
     const auto recording = recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO]", err);
     if (!recording) return 2;
     try {
-        ClaudeGenerator generator;
+        ClaudeGenerator generator(application.generator_options());
         const std::string script =
             generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });
         return write_output(parsed.option("--output"), script, out, err) ? 0 : 1;

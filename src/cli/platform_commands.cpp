@@ -4,12 +4,12 @@
 #include <iostream>
 #include <memory>
 
+#include "app/application.h"
 #include "cli/cli_io.h"
 #include "generator/steps_manifest.h"
 #include "models/recording.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
-#include "utils/config.h"
 #include "utils/errors.h"
 #include "utils/utf8.h"
 

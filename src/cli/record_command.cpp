@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/application.h"
 #include "cli/cli_io.h"
 #include "platform/capture_backend.h"
 #include "platform/stop_signals.h"
 #include "recorder/session.h"
-#include "utils/config.h"
 #include "utils/diagnostics.h"
 
 namespace ombrix {
@@ -44,8 +44,9 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
         }
     }
 
+    RecordingOptions options = application.recording_options();
     // The settings dialog's switch, for this run.
-    if (parsed.flag("--clipboard")) config.CAPTURE_CLIPBOARD.set(true);
+    if (parsed.flag("--clipboard")) options.capture_clipboard = true;
 
     // SIGINT and SIGTERM (Ctrl+C on Windows) end the run in order; taken
     // here, before any thread starts.
@@ -63,7 +64,7 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
     std::optional<RecordingSession> session;
     try {
         session.emplace(
-            *backend, [](const ActionPtr& action) { diagnostic_line(action_line(*action)); },
+            *backend, options, [](const ActionPtr& action) { diagnostic_line(action_line(*action)); },
             [&chord_pressed] { chord_pressed = true; });
         session->start(parsed.option("--name").value_or("Nova Automação"), parsed.option("--description").value_or(""));
     } catch (const BackendError& error) {

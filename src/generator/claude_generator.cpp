@@ -9,16 +9,11 @@
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
 #include "services/http.h"
-#include "utils/config.h"
-#include "utils/env.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
-
-std::atomic<int> timeout_ms{ClaudeGenerator::TIMEOUT_MS};
-std::atomic<double> retry_wait_scale{1.0};
 
 constexpr int MAX_RETRIES = 2;
 
@@ -30,12 +25,6 @@ const char* TIMED_OUT = "A requisição expirou (timeout 120s). Tente com menos 
 const char* NO_CONNECTION = "Não foi possível conectar à API Anthropic. Verifique sua conexão.";
 const char* EMPTY_ANSWER = "Claude retornou resposta vazia. Tente novamente.";
 
-std::string messages_url() {
-    std::string base = get_env("ANTHROPIC_BASE_URL").value_or("");
-    if (base.empty()) base = "https://api.anthropic.com";
-    return without_trailing_slashes(base) + "/v1/messages";
-}
-
 bool retryable(const HttpResponse& r) {
     if (r.failure == HttpResponse::Failure::Connection) return true;
     if (r.failure == HttpResponse::Failure::Timeout) return false;  // the user has waited long enough
@@ -45,7 +34,7 @@ bool retryable(const HttpResponse& r) {
 // How long to wait before retry number `attempt` (0-based), as the official
 // client libraries do: the server's retry-after when it is between 0 and 60
 // seconds, otherwise 0.5 s doubling up to 8 s, less up to a quarter of jitter.
-std::chrono::milliseconds retry_wait(const HttpResponse& r, int attempt) {
+std::chrono::milliseconds retry_wait(const HttpResponse& r, int attempt, double scale) {
     thread_local std::mt19937 random(std::random_device{}());
     double seconds = std::min(0.5 * std::pow(2.0, attempt), 8.0);
     seconds *= 1.0 - 0.25 * std::uniform_real_distribution<double>(0.0, 1.0)(random);
@@ -54,7 +43,7 @@ std::chrono::milliseconds retry_wait(const HttpResponse& r, int attempt) {
         const double value = std::strtod(it->second.c_str(), &end);
         if (end != it->second.c_str() && value > 0 && value <= 60) seconds = value;
     }
-    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * retry_wait_scale.load()));
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 * scale));
 }
 
 // The API's own error text: {"type":"error","error":{"type":...,"message":...}}.
@@ -75,11 +64,6 @@ std::string trim(std::string_view text) {
 }
 
 }  // namespace
-
-void ClaudeGenerator::set_timing_for_tests(int timeout, double wait_scale) {
-    timeout_ms = timeout;
-    retry_wait_scale = wait_scale;
-}
 
 std::vector<std::string> select_screenshots(const Recording& recording) {
     std::vector<std::string> paths;
@@ -114,9 +98,8 @@ std::string extract_script(const std::string& text) {
     return text;
 }
 
-ClaudeGenerator::ClaudeGenerator(std::optional<std::string> key) {
-    api_key = key && !key->empty() ? std::move(*key) : config.ANTHROPIC_API_KEY.get();
-}
+ClaudeGenerator::ClaudeGenerator(GeneratorOptions options)
+    : api_key(std::move(options.api_key)), _options(std::move(options)) {}
 
 void ClaudeGenerator::set_api_key(std::string key) {
     api_key = std::move(key);
@@ -125,11 +108,11 @@ void ClaudeGenerator::set_api_key(std::string key) {
 std::string ClaudeGenerator::_request(const Json& body) {
     HttpRequest request;
     request.method = "POST";
-    request.url = messages_url();
+    request.url = without_trailing_slashes(_options.base_url) + "/v1/messages";
     request.headers = {
         {"x-api-key", api_key}, {"anthropic-version", "2023-06-01"}, {"content-type", "application/json"}};
     request.body = body.dump(-1, ' ', false, Json::error_handler_t::replace);
-    request.timeout_ms = timeout_ms.load();
+    request.timeout_ms = _options.timeout_ms;
 
     HttpResponse response;
     for (int attempt = 0;; ++attempt) {
@@ -137,7 +120,7 @@ std::string ClaudeGenerator::_request(const Json& body) {
         const bool ok =
             response.failure == HttpResponse::Failure::None && response.status >= 200 && response.status < 300;
         if (ok || !retryable(response) || attempt == MAX_RETRIES) break;
-        std::this_thread::sleep_for(retry_wait(response, attempt));
+        std::this_thread::sleep_for(retry_wait(response, attempt, _options.retry_wait_scale));
     }
 
     switch (response.failure) {
@@ -174,7 +157,7 @@ std::string ClaudeGenerator::generate_script(const Recording& recording, const P
     report("Construindo mensagem...");
     Json content = build_user_message(recording, screenshots);
 
-    const std::string model = config.CLAUDE_MODEL.get();
+    const std::string& model = _options.model;
     report("Enviando para Claude (" + model + ")...");
     Json body = Json::object();
     body["model"] = model;

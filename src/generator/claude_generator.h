@@ -6,7 +6,6 @@
 // thread; failures are GenerationError with the Portuguese text to show.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,25 @@ std::vector<std::string> select_screenshots(const Recording& recording);
 // The script inside the model's answer (see the fence rules in the .cpp).
 std::string extract_script(const std::string& text);
 
+// What a generator reads, fixed when it is built: the program makes a fresh
+// generator for every generation from the settings of the moment.
+struct GeneratorOptions {
+    std::string api_key;
+    std::string model = "claude-opus-4-6";
+    std::string base_url = "https://api.anthropic.com";  // without "/v1/messages"
+    int timeout_ms = 120'000;
+    // Scales the waits between retries; tests shorten them (the messages
+    // keep their texts).
+    double retry_wait_scale = 1.0;
+};
+
 class ClaudeGenerator {
 public:
     static constexpr int MAX_SCREENSHOTS = 15;
     static constexpr int MAX_TOKENS = 8000;
     static constexpr int TIMEOUT_MS = 120'000;
 
-    // Uses `api_key`, or the settings' ANTHROPIC_API_KEY when it is absent
-    // or empty.
-    explicit ClaudeGenerator(std::optional<std::string> api_key = std::nullopt);
+    explicit ClaudeGenerator(GeneratorOptions options = {});
 
     void set_api_key(std::string api_key);
     bool has_client() const { return !api_key.empty(); }
@@ -46,14 +55,12 @@ public:
 
     std::vector<ManifestStep> generate_steps_manifest(const std::string& script, const Recording& recording) const;
 
-    // Test seam: a shorter time-out and retry waits scaled down; the
-    // messages keep their texts.
-    static void set_timing_for_tests(int timeout_ms, double retry_wait_scale);
-
     std::string api_key;
 
 private:
     std::string _request(const Json& body);
+
+    GeneratorOptions _options;
 };
 
 }  // namespace ombrix

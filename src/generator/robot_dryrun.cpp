@@ -7,17 +7,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <iostream>
-
 #include "generator/robot_formatter.h"
+#include "utils/diagnostics.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
-
-std::atomic<int> dryrun_timeout_ms{10'000};
 
 const char* NOT_FOUND = "Warning: Robot Framework not found in PATH, skipping dryrun validation";
 
@@ -28,7 +24,8 @@ struct Attempt {
     std::string error_output;
 };
 
-Attempt run(const QString& program, QStringList arguments, const QString& directory, const QString& script_path) {
+Attempt run(const QString& program, QStringList arguments, const QString& directory, const QString& script_path,
+            int timeout_ms) {
     Attempt attempt;
     if (QStandardPaths::findExecutable(program).isEmpty()) return attempt;
     arguments << "-m"
@@ -38,8 +35,8 @@ Attempt run(const QString& program, QStringList arguments, const QString& direct
     QProcess process;
     process.setWorkingDirectory(directory);
     process.start(program, arguments);  // no shell
-    if (!process.waitForStarted(dryrun_timeout_ms.load())) return attempt;
-    if (!process.waitForFinished(dryrun_timeout_ms.load())) {
+    if (!process.waitForStarted(timeout_ms)) return attempt;
+    if (!process.waitForFinished(timeout_ms)) {
         process.kill();
         process.waitForFinished(2000);
         attempt.outcome = Attempt::Outcome::TimedOut;
@@ -76,15 +73,11 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void set_dryrun_timeout_for_tests(int milliseconds) {
-    dryrun_timeout_ms = milliseconds;
-}
-
-DryRunResult validate_with_dryrun(std::string_view script) {
+DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options) {
     QTemporaryDir directory(QDir::tempPath() + "/rf_dryrun_XXXXXX");  // removed with everything in it
     if (!directory.isValid()) {
         const std::string error = directory.errorString().toStdString();
-        std::cerr << "Dryrun validation failed unexpectedly: " << error << "\n";
+        diagnostic_line("Dryrun validation failed unexpectedly: " + error);
         return {true, "Warning: Dryrun validation could not run: " + error};
     }
     const QString path = directory.filePath("test_script.robot");
@@ -92,7 +85,7 @@ DryRunResult validate_with_dryrun(std::string_view script) {
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(script.data(), static_cast<qint64>(script.size())) != static_cast<qint64>(script.size())) {
         const std::string error = file.errorString().toStdString();
-        std::cerr << "Dryrun validation failed unexpectedly: " << error << "\n";
+        diagnostic_line("Dryrun validation failed unexpectedly: " + error);
         return {true, "Warning: Dryrun validation could not run: " + error};
     }
     file.close();
@@ -102,7 +95,7 @@ DryRunResult validate_with_dryrun(std::string_view script) {
     // module counts as not found, and the next one is tried.
     const std::pair<QString, QStringList> interpreters[] = {{"py", {"-3.11"}}, {"python", {}}, {"python3", {}}};
     for (const auto& [program, arguments] : interpreters) {
-        const Attempt attempt = run(program, arguments, directory.path(), path);
+        const Attempt attempt = run(program, arguments, directory.path(), path, options.timeout_ms);
         if (attempt.outcome == Attempt::Outcome::NotFound) continue;
         if (attempt.outcome == Attempt::Outcome::TimedOut)
             return {false, "Dryrun validation timed out after 10 seconds"};

@@ -52,12 +52,15 @@ struct DryRunResult {
     std::string message;
 };
 
+struct DryRunOptions {
+    // Each interpreter's time limit; tests shorten it (the time-out message
+    // keeps its "10 seconds").
+    int timeout_ms = 10'000;
+};
+
 // Robot Framework's dry run of the script in a temporary directory, through
 // "py -3.11", "python" or "python3", at most 10 s each; never fails: every
 // outcome becomes a result. Blocks the calling thread.
-DryRunResult validate_with_dryrun(std::string_view script);
-
-// Test seam: the dry run's time limit in milliseconds (10 s by default).
-void set_dryrun_timeout_for_tests(int milliseconds);
+DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

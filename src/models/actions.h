@@ -10,13 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "models/clock.h"
 #include "models/geometry.h"
+#include "models/json.h"
 
 namespace ombrix {
-
-using Json = nlohmann::ordered_json;
 
 // <wincon.h>, which <windows.h> pulls in, defines DOUBLE_CLICK as a mouse
 // event flag; the enumerator below takes the name back.
@@ -103,8 +101,6 @@ struct ElementInfo {
     std::string best_locator() const;
 };
 
-double now_seconds();
-
 class RecordedAction {
 public:
     explicit RecordedAction(ActionType type);
@@ -148,11 +144,5 @@ using ActionPtr = std::shared_ptr<RecordedAction>;
 
 // Label code, one blank and the description, as the overlay and list show it.
 std::string action_line(const RecordedAction& action);
-
-// Shortest decimal that reads back as the same double, with ".0" for whole
-// numbers, positional for decimal exponents -4 to 15 and e-notation beyond
-// (2.0, 0.85, 1000000000000000.0, 1e+16, 1e-05): the form the document and
-// the UI share. Not-a-number and infinities, which JSON lacks, give "null".
-std::string format_float(double value);
 
 }  // namespace ombrix

@@ -2,6 +2,14 @@
 
 namespace ombrix {
 
+// A point on the desktop in screen pixels; negative on monitors left of or
+// above the primary one (Windows).
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const ScreenPoint&) const = default;
+};
+
 // A rectangle in screen pixels, edges as Windows and UI Automation give
 // them: right and bottom lie just outside.
 struct ScreenRect {

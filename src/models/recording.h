@@ -10,8 +10,15 @@
 #include <vector>
 
 #include "models/actions.h"
+#include "utils/errors.h"
 
 namespace ombrix {
+
+// A document that is not a recording; what() names the cause.
+class RecordingFormatError : public UserError {
+public:
+    using UserError::UserError;
+};
 
 struct VariableBinding {
     std::string name;

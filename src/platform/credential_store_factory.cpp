@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/fake/memory_credential_store.h"
+#include "platform/memory_credential_store.h"
 
 namespace ombrix {
 

@@ -5,10 +5,9 @@
 #include <chrono>
 #include <utility>
 
-#include "utils/config.h"
+#include "recorder/window_info.h"
 #include "utils/diagnostics.h"
 #include "utils/utf8.h"
-#include "utils/window_info.h"
 
 namespace ombrix {
 namespace {
@@ -93,13 +92,14 @@ bool is_special_key(NamedKey key) {
 }
 
 InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screenshot, ActionCallback on_action,
-                             HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord)
+                             HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord,
+                             ListenerOptions options)
     : _backend(backend),
       _screenshot(screenshot),
       _on_action(std::move(on_action)),
       _get_recorder_hwnds(std::move(recorder_hwnd_getter)),
       _on_stop_chord(std::move(on_stop_chord)),
-      _capture_clipboard_enabled(config.CAPTURE_CLIPBOARD.get()),
+      _capture_clipboard_enabled(options.capture_clipboard),
       _inspector(*backend.accessibility),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _inspect_executor(std::make_unique<WorkerPool>(2)) {}
@@ -181,9 +181,9 @@ void InputListener::_deliver(const ActionPtr& action) {
     if (_on_action) _on_action(action);
 }
 
-std::string InputListener::_screenshot_or_empty(int x, int y) {
+std::string InputListener::_screenshot_or_empty(std::optional<ScreenPoint> point) {
     try {
-        return _screenshot.capture(x, y);
+        return _screenshot.capture(point);
     } catch (...) {
         return {};
     }
@@ -199,7 +199,7 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     const auto rect = get_foreground_window_rect(*_backend.windows);
     int rel_x = 0, rel_y = 0;
     if (rect) std::tie(rel_x, rel_y) = get_relative_coordinates(x, y, *rect);
-    std::string screenshot = _screenshot_or_empty(x, y);
+    std::string screenshot = _screenshot_or_empty(ScreenPoint{x, y});
 
     auto action = make_action(button == MouseButton::right ? ActionType::RIGHT_CLICK : ActionType::CLICK);
     action->x = x;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,14 +37,19 @@ std::string_view key_name(NamedKey key);
 // and F1 to F12: the keys that are an action on their own.
 bool is_special_key(NamedKey key);
 
+struct ListenerOptions {
+    bool capture_clipboard = false;  // record the clipboard's text at copy, cut and paste
+};
+
 class InputListener {
 public:
     using ActionCallback = std::function<void(const ActionPtr&)>;
     using HwndGetter = std::function<std::vector<WindowHandle>()>;
 
-    // Reads CAPTURE_CLIPBOARD once; installs no hook.
+    // Installs no hook.
     InputListener(CaptureBackend& backend, ScreenshotCapture& screenshot, ActionCallback on_action,
-                  HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord = {});
+                  HwndGetter recorder_hwnd_getter, std::function<void()> on_stop_chord = {},
+                  ListenerOptions options = {});
     ~InputListener();
     InputListener(const InputListener&) = delete;
     InputListener& operator=(const InputListener&) = delete;
@@ -76,7 +82,7 @@ public:
 private:
     void _backfill_element(const ActionPtr& action, int x, int y);
     void _deliver(const ActionPtr& action);
-    std::string _screenshot_or_empty(int x = 0, int y = 0);
+    std::string _screenshot_or_empty(std::optional<ScreenPoint> point = std::nullopt);
     bool _is_stop_chord(const KeyEvent& key);
 
     CaptureBackend& _backend;

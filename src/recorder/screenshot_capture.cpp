@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 
-#include "utils/config.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
 
@@ -38,14 +37,21 @@ Image to_rgb(const BgrxImage& grabbed) {
 
 }  // namespace
 
+ScreenRect click_region(ScreenPoint point, ScreenPoint desktop_origin) {
+    const int left = std::max(desktop_origin.x, point.x - 300);
+    const int top = std::max(desktop_origin.y, point.y - 200);
+    return {left, top, left + 600, top + 400};
+}
+
 std::string screenshot_file_name(long long number, long long epoch_ms, bool png) {
     char digits[32];
     std::snprintf(digits, sizeof digits, "%04lld", number);
     return "action_" + std::string(digits) + "_" + std::to_string(epoch_ms) + (png ? ".png" : ".jpg");
 }
 
-ScreenshotCapture::ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir, ImageEncoder encoder)
-    : _screen(screen), _encoder(std::move(encoder)), _output_dir(std::move(output_dir)) {
+ScreenshotCapture::ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir,
+                                     ScreenshotOptionsSource options, ImageEncoder encoder)
+    : _screen(screen), _options(std::move(options)), _encoder(std::move(encoder)), _output_dir(std::move(output_dir)) {
     make_output_directory(_output_dir);
 }
 
@@ -70,42 +76,44 @@ ScreenGrabber& ScreenshotCapture::_get_sct() {
     return *grabber;
 }
 
-std::string ScreenshotCapture::capture(int x, int y) {
+std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point) {
     const long long number = ++_counter;  // used up even when this capture fails
-    std::string format = config.SCREENSHOT_FORMAT.get();
+    const ScreenshotOptions options = _options ? _options() : ScreenshotOptions{};
+    std::string format = options.format;
     // Only ASCII letters lower-case to "png".
     std::transform(format.begin(), format.end(), format.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const bool png = format == "png";
     const std::filesystem::path path = output_dir() / screenshot_file_name(number, epoch_milliseconds(), png);
 
-    int left = 0, top = 0, width = 0, height = 0;
-    if (x > 0 || y > 0) {
-        // Clamped at the top and left only; beyond the desktop is black.
-        left = std::max(0, x - 300);
-        top = std::max(0, y - 200);
-        width = 600;
-        height = 400;
+    const auto monitors = _screen.monitors();
+    ScreenRect region;
+    if (point) {
+        // The virtual desktop starts at the smallest left and top of its
+        // monitors: 0 with one monitor, negative where monitors lie left of
+        // or above the primary one.
+        ScreenPoint origin{0, 0};
+        if (!monitors.empty()) {
+            origin = {monitors.front().left, monitors.front().top};
+            for (const auto& m : monitors) origin = {std::min(origin.x, m.left), std::min(origin.y, m.top)};
+        }
+        region = click_region(*point, origin);
     } else {
-        const auto monitors = _screen.monitors();
         if (monitors.empty()) throw CaptureError("nenhum monitor encontrado");
-        const ScreenRect& first = monitors.front();
-        left = first.left;
-        top = first.top;
-        width = first.right - first.left;
-        height = first.bottom - first.top;
+        region = monitors.front();
     }
-    const auto grabbed = _get_sct().grab(left, top, width, height);
+    const auto grabbed =
+        _get_sct().grab(region.left, region.top, region.right - region.left, region.bottom - region.top);
     if (!grabbed || grabbed->width <= 0 || grabbed->height <= 0) throw CaptureError("a captura da tela falhou");
 
     Image image = to_rgb(*grabbed);
-    const int max_width = config.SCREENSHOT_MAX_WIDTH.get();
+    const int max_width = options.max_width;
     if (max_width > 0 && image.width > max_width) {
         const int scaled_height =
             std::max(1, static_cast<int>(static_cast<long long>(image.height) * max_width / image.width));
         image = resize_lanczos3(image, max_width, scaled_height);
     }
-    const auto bytes = _encoder(image, png, config.SCREENSHOT_QUALITY.get());
+    const auto bytes = _encoder(image, png, options.quality);
     if (!bytes) throw CaptureError("não foi possível codificar a captura");
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));

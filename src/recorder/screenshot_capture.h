@@ -12,19 +12,29 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/screen_grabber.h"
+#include "utils/errors.h"
 #include "utils/image_utils.h"
 
 namespace ombrix {
 
-class CaptureError : public std::runtime_error {
+class CaptureError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
+
+// The screenshot settings, read again at every capture so that a change
+// takes effect at the next one.
+struct ScreenshotOptions {
+    int max_width = 800;          // wider captures are scaled down; 0 or less: never
+    std::string format = "jpeg";  // "png" (any case) or anything else for JPEG
+    int quality = 65;             // JPEG quality
+};
+using ScreenshotOptionsSource = std::function<ScreenshotOptions()>;
 
 // Turns an RGB image into the bytes of a PNG file, or of a JPEG file of the
 // given quality; nothing when it cannot.
@@ -36,13 +46,14 @@ ImageEncoder default_image_encoder();
 class ScreenshotCapture {
 public:
     // Creates the directory (and its parents). Throws CaptureError when it
-    // cannot be created.
+    // cannot be created. Without `options`, the defaults apply.
     ScreenshotCapture(const ScreenSource& screen, std::filesystem::path output_dir,
-                      ImageEncoder encoder = default_image_encoder());
+                      ScreenshotOptionsSource options = {}, ImageEncoder encoder = default_image_encoder());
 
-    // Writes the next file and gives its full path; a point is present when
-    // x > 0 or y > 0. Throws CaptureError; the number is used up anyway.
-    std::string capture(int x = 0, int y = 0);
+    // Writes the next file and gives its full path: the 600 x 400 region
+    // around `point`, or without one the whole first monitor. Throws
+    // CaptureError; the number is used up anyway.
+    std::string capture(std::optional<ScreenPoint> point = std::nullopt);
 
     // A new directory when one is given; the numbering starts again.
     void reset(const std::filesystem::path& output_dir = {});
@@ -54,12 +65,19 @@ public:
 
 private:
     const ScreenSource& _screen;
+    ScreenshotOptionsSource _options;
     ImageEncoder _encoder;
     mutable std::mutex _lock;  // the directory and the grabbers
     std::filesystem::path _output_dir;
     std::atomic<long long> _counter{0};
     std::map<std::thread::id, std::unique_ptr<ScreenGrabber>> _local;
 };
+
+// The region captured around a click at `point`: 600 x 400 centred on it,
+// its left and top edges kept inside the virtual desktop whose top-left
+// corner is `desktop_origin`. Parts beyond the other edges are grabbed
+// black.
+ScreenRect click_region(ScreenPoint point, ScreenPoint desktop_origin);
 
 // "action_0001_1700000000123.jpg": the number at least four digits wide.
 std::string screenshot_file_name(long long number, long long epoch_ms, bool png);

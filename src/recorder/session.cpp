@@ -2,27 +2,27 @@
 
 #include <chrono>
 
-#include "utils/config.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
 
-std::filesystem::path new_session_dir() {
+std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_dir) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return utf8_path(config.SCREENSHOT_DIR.get()) / ("session_" + std::to_string(seconds));
+    return screenshot_dir / ("session_" + std::to_string(seconds));
 }
 
 }  // namespace
 
-RecordingSession::RecordingSession(CaptureBackend& backend, ActionCallback on_action,
+RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
                                    std::function<void()> on_stop_chord)
     : on_action_callback(std::move(on_action)),
-      screenshot_capture(*backend.screen, new_session_dir()),
+      screenshot_capture(*backend.screen, new_session_dir(options.screenshot_dir), options.screenshot_options),
       input_listener(
           backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
-          [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord)) {}
+          [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord),
+          ListenerOptions{options.capture_clipboard}) {}
 
 void RecordingSession::set_excluded_hwnds(std::vector<WindowHandle> hwnds) {
     // Readers on the hook threads keep the list they loaded; a list once

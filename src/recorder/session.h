@@ -16,13 +16,21 @@
 
 namespace ombrix {
 
+// What a recording run reads from the settings.
+struct RecordingOptions {
+    std::filesystem::path screenshot_dir;        // each run gets a folder of its own below it
+    bool capture_clipboard = false;              // read once, when the run is built
+    ScreenshotOptionsSource screenshot_options;  // read at every capture
+};
+
 class RecordingSession {
 public:
     using ActionCallback = InputListener::ActionCallback;
 
-    // Creates "session_<epoch seconds>" under SCREENSHOT_DIR. Throws
-    // CaptureError when it cannot be created. Installs no hook.
-    RecordingSession(CaptureBackend& backend, ActionCallback on_action, std::function<void()> on_stop_chord = {});
+    // Creates "session_<epoch seconds>" under the screenshot directory.
+    // Throws CaptureError when it cannot be created. Installs no hook.
+    RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
+                     std::function<void()> on_stop_chord = {});
 
     void set_excluded_hwnds(std::vector<WindowHandle> hwnds);
     // A fresh recording, then the hooks. Throws BackendError.

@@ -8,23 +8,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include "models/actions.h"
+#include "models/json.h"
 #include "services/http.h"
+#include "utils/diagnostics.h"
 #include "utils/text.h"
 
 namespace ombrix {
 
-OAuthClient oauth_client;
-
 namespace {
-
-std::atomic<int> limit_ms{120'000};
-std::atomic<int> wait_ms{1'000};
 
 constexpr int LOGIN_URL_TIMEOUT_MS = 10'000;
 // A connection gets this long to send its request, and may send this much:
@@ -138,11 +133,6 @@ std::string login_url(const std::string& platform, const std::string& callback) 
 
 }  // namespace
 
-void OAuthClient::set_timing_for_tests(int limit, int wait) {
-    limit_ms = limit;
-    wait_ms = wait;
-}
-
 void OAuthClient::set_url_opener(UrlOpener opener) {
     _open_url = std::move(opener);
 }
@@ -179,14 +169,14 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         const std::string callback = "http://localhost:" + std::to_string(port) + "/callback";
         const std::string url = login_url(platform, callback);
 
-        std::cerr << "[OAUTH] Opening browser, callback on port " << port << std::endl;
+        diagnostic_line("[OAUTH] Opening browser, callback on port " + std::to_string(port));
         if (_open_url) _open_url(url);
 
         using namespace std::chrono;
-        const auto deadline = steady_clock::now() + milliseconds(limit_ms.load());
+        const auto deadline = steady_clock::now() + milliseconds(timing.limit_ms);
         while (token.empty() && steady_clock::now() < deadline) {
             const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-            if (!server.waitForNewConnection(static_cast<int>(std::min<long long>(left, wait_ms.load())))) continue;
+            if (!server.waitForNewConnection(static_cast<int>(std::min<long long>(left, timing.wait_ms)))) continue;
             std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
             if (!socket) continue;
             if (auto received = handle(*socket, deadline)) token = std::move(*received);
@@ -198,7 +188,7 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         return;
     } catch (const std::exception& e) {
         server.close();
-        std::cerr << "[OAUTH] Error: " << e.what() << std::endl;
+        diagnostic_line(std::string("[OAUTH] Error: ") + e.what());
         on_error(std::string("Erro: ") + e.what());
         return;
     }
@@ -207,14 +197,16 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         return;
     }
     const std::string email = _extract_email(token);
-    std::cerr << "[OAUTH] Authenticated: " << email << std::endl;
+    diagnostic_line("[OAUTH] Authenticated: " + email);
     on_success(token, email);
 }
 
 void OAuthClient::authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error) {
     // Detached: an attempt still waiting for the browser never delays exit.
-    std::thread([this, platform_url, on_success = std::move(on_success), on_error = std::move(on_error)] {
-        _do_auth(platform_url, on_success, on_error);
+    // The thread works on its own copy of the client, so it does not depend
+    // on this object living on.
+    std::thread([client = *this, platform_url, on_success = std::move(on_success), on_error = std::move(on_error)] {
+        client._do_auth(platform_url, on_success, on_error);
     }).detach();
 }
 

@@ -30,14 +30,15 @@ public:
     // How the browser is opened; set by the platform layer at start-up.
     void set_url_opener(UrlOpener opener);
 
-    // Test seam: the 120 s limit and the 1 s wait per request, shortened.
-    static void set_timing_for_tests(int limit_ms, int wait_ms);
+    struct Timing {
+        int limit_ms = 120'000;  // from opening the browser
+        int wait_ms = 1'000;     // longest wait for one connection
+    };
+    // Tests shorten it; the messages keep their texts.
+    Timing timing;
 
 private:
     UrlOpener _open_url;
 };
-
-// The sign-in client of this process.
-extern OAuthClient oauth_client;
 
 }  // namespace ombrix

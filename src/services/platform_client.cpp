@@ -6,8 +6,6 @@
 
 namespace ombrix {
 
-PlatformClient platform_client;
-
 void PlatformClient::configure(std::string base_url, std::string jwt_token) {
     std::lock_guard guard(_lock);
     _base_url = without_trailing_slashes(std::move(base_url));

@@ -5,17 +5,17 @@
 
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "models/actions.h"
+#include "models/json.h"
+#include "utils/errors.h"
 
 namespace ombrix {
 
 // A failed upload; what() is the HTTP client's or JSON reader's description.
-class PlatformError : public std::runtime_error {
+class PlatformError : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    using UserError::UserError;
 };
 
 class PlatformClient {
@@ -39,8 +39,5 @@ private:
     std::string _base_url;
     std::string _jwt_token;
 };
-
-// The client of this process.
-extern PlatformClient platform_client;
 
 }  // namespace ombrix

@@ -1,10 +1,6 @@
 #include "utils/dotenv.h"
 
 #include <algorithm>
-#include <fstream>
-#include <random>
-#include <stdexcept>
-#include <system_error>
 
 #include "utils/env.h"
 #include "utils/text.h"
@@ -129,34 +125,6 @@ std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite)
         if (!written[i] && !value.empty()) emit(key + "=" + value);
     }
     return out;
-}
-
-void write_file_atomically(const std::filesystem::path& path, std::string_view content) {
-    namespace fs = std::filesystem;
-    std::random_device random;
-    const fs::path temp = path.parent_path() / (path.filename().string() + ".tmp-" + std::to_string(random()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("não foi possível criar " + temp.string());
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw std::runtime_error("não foi possível escrever " + temp.string());
-        }
-    }
-    std::error_code error;
-    // Keep the file's own permissions; a new file gets the default ones.
-    if (const auto status = fs::status(path, error); !error && fs::exists(status))
-        fs::permissions(temp, status.permissions(), error);
-    fs::rename(temp, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw std::runtime_error("não foi possível substituir " + path.string() + ": " + error.message());
-    }
 }
 
 }  // namespace ombrix

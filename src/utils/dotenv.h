@@ -36,8 +36,4 @@ struct EnvRewrite {
 // kept, and the file settings that had no line and are not empty appended.
 std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite);
 
-// Replaces the file's content atomically: a temporary file beside it is
-// written, flushed and renamed over it. Throws std::runtime_error.
-void write_file_atomically(const std::filesystem::path& path, std::string_view content);
-
 }  // namespace ombrix

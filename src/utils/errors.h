@@ -5,22 +5,11 @@
 
 namespace ombrix {
 
-// A failure whose what() is the exact text to show the user.
+// A failure whose what() is the exact text to show the user. Every error
+// that reaches the user derives from it; front ends catch this one type.
 class UserError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// A document that is not a recording; what() names the cause.
-class RecordingFormatError : public UserError {
-public:
-    using UserError::UserError;
-};
-
-// A setting that could not be stored (the .env file or the credential store).
-class SettingsError : public UserError {
-public:
-    using UserError::UserError;
 };
 
 }  // namespace ombrix

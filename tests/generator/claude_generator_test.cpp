@@ -14,7 +14,6 @@
 #include "../lib/loopback_server.h"
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
-#include "utils/config.h"
 #include "utils/image_utils.h"
 
 namespace ombrix {
@@ -91,17 +90,21 @@ const std::string SCRIPT =
     "*** Variables ***\n${COMPLETED_STEPS}    ${EMPTY}\n${SCREENSHOT_DIR}     ${TEMPDIR}\n*** Tasks ***\nT\n"
     "    ${skip}=    Should Skip    t\n    Log    ${SCREENSHOT_DIR}";
 
+// A generator for the fake API at `url`, with a short time-out and retry
+// waits.
+GeneratorOptions options(std::string key, std::string url) {
+    GeneratorOptions o;
+    o.api_key = std::move(key);
+    o.model = "claude-test-model";
+    o.base_url = std::move(url);
+    o.timeout_ms = 3000;
+    o.retry_wait_scale = 0.01;
+    return o;
+}
+
 class GeneratorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("ANTHROPIC_BASE_URL", (api.url() + "/").c_str(), 1);
-        config.CLAUDE_MODEL.set("claude-test-model");
-        ClaudeGenerator::set_timing_for_tests(3000, 0.01);
-    }
-    void TearDown() override {
-        ::unsetenv("ANTHROPIC_BASE_URL");
-        ClaudeGenerator::set_timing_for_tests(ClaudeGenerator::TIMEOUT_MS, 1.0);
-    }
+    GeneratorOptions options(std::string key) { return ombrix::options(std::move(key), api.url() + "/"); }
     std::string failure(ClaudeGenerator& generator, const Recording& recording) {
         try {
             generator.generate_script(recording);
@@ -116,7 +119,7 @@ protected:
 
 TEST_F(GeneratorTest, SendsOneRequestAndReturnsTheRepairedScript) {
     api.script({{200, answer("Aqui está:\n```robot\n" + SCRIPT + "\n```\nFim."), {}, 0}});
-    ClaudeGenerator generator("sk-ant-test");
+    ClaudeGenerator generator(options("sk-ant-test"));
     std::vector<std::string> progress;
     const std::string script =
         generator.generate_script(typed_recording(), [&](const std::string& m) { progress.push_back(m); });
@@ -140,7 +143,7 @@ TEST_F(GeneratorTest, SendsOneRequestAndReturnsTheRepairedScript) {
 
 TEST_F(GeneratorTest, UndeclaredVariableIsReportedNotFailed) {
     api.script({{200, answer(SCRIPT + "\n    Log    ${missing}"), {}, 0}});
-    ClaudeGenerator generator("k");
+    ClaudeGenerator generator(options("k"));
     std::vector<std::string> progress;
     const auto script = generator.generate_script(typed_recording(), [&](const auto& m) { progress.push_back(m); });
     EXPECT_NE(script.find("${missing}"), std::string::npos);
@@ -186,30 +189,26 @@ TEST_F(GeneratorTest, FailuresAndRetries) {
     };
     for (const auto& c : cases) {
         FakeMessagesApi fresh;
-        ::setenv("ANTHROPIC_BASE_URL", fresh.url().c_str(), 1);
         {
             std::lock_guard guard(fresh.lock);
             fresh.replies.assign(c.replies.begin(), c.replies.end());
         }
-        ClaudeGenerator generator("k");
+        ClaudeGenerator generator(ombrix::options("k", fresh.url()));
         EXPECT_EQ(failure(generator, typed_recording()), c.message) << c.name;
         EXPECT_EQ(fresh.count(), c.requests) << c.name;
     }
 }
 
 TEST_F(GeneratorTest, UnreachableServiceAndMissingInputs) {
-    ::setenv("ANTHROPIC_BASE_URL", "http://127.0.0.1:1", 1);  // nothing listens there
-    ClaudeGenerator generator("k");
+    ClaudeGenerator generator(ombrix::options("k", "http://127.0.0.1:1"));  // nothing listens there
     EXPECT_EQ(failure(generator, typed_recording()),
               "Não foi possível conectar à API Anthropic. Verifique sua conexão.");
     EXPECT_EQ(failure(generator, Recording{}), "Nenhuma ação gravada para gerar script.");
-    config.ANTHROPIC_API_KEY.set("");
-    ClaudeGenerator without_key;
+    ClaudeGenerator without_key(options(""));
     EXPECT_FALSE(without_key.has_client());
     EXPECT_EQ(failure(without_key, typed_recording()), "Chave da API Anthropic não configurada. Vá em Configurações.");
-    config.ANTHROPIC_API_KEY.set("from-settings");
-    EXPECT_EQ(ClaudeGenerator("").api_key, "from-settings");
-    config.ANTHROPIC_API_KEY.set("");
+    without_key.set_api_key("k2");
+    EXPECT_TRUE(without_key.has_client());
 }
 
 TEST(ScreenshotSelectionTest, SpreadsOverTheRecording) {

@@ -25,7 +25,6 @@ protected:
     }
     void TearDown() override {
         ::setenv("PATH", saved_path.c_str(), 1);
-        set_dryrun_timeout_for_tests(10'000);
         fs::remove_all(bin);
     }
     void interpreter(const std::string& name, const std::string& body) {
@@ -79,9 +78,8 @@ TEST_F(DryRunTest, NothingOnPathMeansNotFound) {
 }
 
 TEST_F(DryRunTest, TimeOutKillsTheRun) {
-    set_dryrun_timeout_for_tests(300);
     interpreter("python", "exec /bin/sleep 30");
-    const DryRunResult result = validate_with_dryrun("x");
+    const DryRunResult result = validate_with_dryrun("x", DryRunOptions{300});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message, "Dryrun validation timed out after 10 seconds");
 }

@@ -11,12 +11,13 @@
 #include <mutex>
 #include <thread>
 
+#include "../lib/diagnostics_capture.h"
 #include "platform/capture_backend.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_input.h"
 #include "platform/fake/fake_screen.h"
 #include "platform/fake/fake_window_system.h"
-#include "utils/config.h"
+#include "recorder/session.h"
 
 namespace ombrix {
 
@@ -36,14 +37,10 @@ protected:
         windows().add_window({NOTEPAD, "Sem título - Bloco de Notas", ScreenRect{100, 50, 900, 650}, true, 50});
         windows().set_foreground(NOTEPAD);
         dir = std::filesystem::temp_directory_path() / ("ombrix-listener-" + std::to_string(::getpid()));
-        config.SCREENSHOT_DIR.set(dir.string());
-        config.SCREENSHOT_FORMAT.set("jpeg");
-        config.CAPTURE_CLIPBOARD.set(false);
     }
-    ~CaptureFixture() override {
-        std::filesystem::remove_all(dir);
-        config.CAPTURE_CLIPBOARD.set(false);
-    }
+    ~CaptureFixture() override { std::filesystem::remove_all(dir); }
+
+    RecordingOptions recording_options() const { return {dir, capture_clipboard, {}}; }
 
     FakeWindowSystem& windows() { return static_cast<FakeWindowSystem&>(*backend.windows); }
     FakeScreen& screen() { return static_cast<FakeScreen&>(*backend.screen); }
@@ -75,6 +72,8 @@ protected:
 
     CaptureBackend backend;
     std::filesystem::path dir;
+    bool capture_clipboard = false;  // the CAPTURE_CLIPBOARD the engine is built with
+    DiagnosticsCapture diagnostics;  // the [INSPECT] lines
     std::mutex lock;
     std::vector<ActionPtr> actions;
     std::vector<std::thread::id> threads;

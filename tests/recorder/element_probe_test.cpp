@@ -6,6 +6,7 @@
 #include <regex>
 #include <thread>
 
+#include "../lib/diagnostics_capture.h"
 #include "platform/fake/fake_accessibility.h"
 
 namespace ombrix {
@@ -25,11 +26,11 @@ Node node(std::string type, std::string name, ScreenRect hit = {}, int parent = 
 class ElementInspectorTest : public ::testing::Test {
 protected:
     std::optional<ElementInfo> inspect(int x, int y) {
-        ::testing::internal::CaptureStderr();
         auto info = inspector.inspect_at(x, y);
-        err = ::testing::internal::GetCapturedStderr();
+        err = diagnostics.take();
         return info;
     }
+    DiagnosticsCapture diagnostics;
     FakeAccessibility tree;
     ElementInspector inspector{tree};
     std::string err;
@@ -201,14 +202,12 @@ TEST_F(ElementInspectorTest, FailuresOfTheMainReadsEndTheInspection) {
 TEST_F(ElementInspectorTest, OneInspectionAtATimeAndThreadsPreparedOnce) {
     tree.add(node("ButtonControl", "OK", {0, 0, 10, 10}));
     tree.set_delay(std::chrono::milliseconds(30));
-    ::testing::internal::CaptureStderr();
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 3; ++i) EXPECT_TRUE(inspector.inspect_at(1, 1));
         });
     for (auto& thread : threads) thread.join();
-    ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(tree.most_concurrent(), 1);
     EXPECT_EQ(tree.initialized_threads(), 3);
 }

@@ -15,22 +15,19 @@ using ::testing::IsEmpty;
 
 class InputListenerTest : public CaptureFixture {
 protected:
-    void SetUp() override {
-        ::testing::internal::CaptureStderr();  // the [INSPECT] lines
-    }
     void TearDown() override {
         if (listener) {
             if (listener->running()) listener->stop();
             listener->wait_for_inspections(std::chrono::seconds(5));
             listener.reset();
         }
-        inspect_lines = ::testing::internal::GetCapturedStderr();
+        inspect_lines = diagnostics.text();
     }
     void make_listener() {
         capture = std::make_unique<ScreenshotCapture>(*backend.screen, dir / "session_1");
         listener = std::make_unique<InputListener>(
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
-            [this] { ++stop_chords; });
+            [this] { ++stop_chords; }, ListenerOptions{capture_clipboard});
     }
     void start() {
         make_listener();
@@ -140,7 +137,7 @@ TEST_F(InputListenerTest, ChordsAndSpecialKeysFlushTextFirst) {
 }
 
 TEST_F(InputListenerTest, ClipboardAfterCopyCutAndPaste) {
-    config.CAPTURE_CLIPBOARD.set(true);
+    capture_clipboard = true;
     clipboard().set_text("  valor copiado\n");
     start();
     chord({named_key(NamedKey::ctrl_l), char_key("c")});
@@ -159,11 +156,9 @@ TEST_F(InputListenerTest, ClipboardAfterCopyCutAndPaste) {
     EXPECT_EQ(clipboard().reads(), 5);
 }
 
-TEST_F(InputListenerTest, ClipboardOffAtConstructionStaysOff) {
+TEST_F(InputListenerTest, ClipboardOffRecordsOnlyTheChord) {
     clipboard().set_text("x");
-    make_listener();
-    config.CAPTURE_CLIPBOARD.set(true);  // read once, at construction
-    listener->start();
+    start();
     chord({named_key(NamedKey::ctrl_l), char_key("c")});
     listener->stop();
     EXPECT_THAT(summary(), ElementsAre("press_keys:ctrl+c"));

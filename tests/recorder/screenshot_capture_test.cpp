@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "platform/fake/fake_screen.h"
-#include "utils/config.h"
 #include "utils/image_utils.h"
 
 namespace ombrix {
@@ -20,32 +19,36 @@ class ScreenshotCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("ombrix-capture-" + std::to_string(::getpid())) / "session_1";
-        config.SCREENSHOT_FORMAT.set("jpeg");
     }
-    void TearDown() override {
-        fs::remove_all(dir.parent_path());
-        config.SCREENSHOT_FORMAT.set("jpeg");
+    void TearDown() override { fs::remove_all(dir.parent_path()); }
+    // Read at every capture, as the settings are.
+    ScreenshotOptionsSource settings() {
+        return [this] { return options; };
     }
     fs::path dir;
+    ScreenshotOptions options;
 };
 
 TEST_F(ScreenshotCaptureTest, RegionsSizesAndNumbers) {
     FakeScreen screen({{0, 0, 1920, 1080}, {1920, 0, 3286, 768}});
-    ScreenshotCapture capture(screen, dir);
+    ScreenshotCapture capture(screen, dir, settings());
     EXPECT_TRUE(fs::is_directory(dir));
     struct Case {
-        int x, y;
+        std::optional<ScreenPoint> point;
         FakeScreen::Grab region;
         int width, height;
     };
     const Case cases[] = {
-        {150, 120, {0, 0, 600, 400}, 600, 400},      {0, 0, {0, 0, 1920, 1080}, 800, 450},
-        {0, 5, {0, 0, 600, 400}, 600, 400},          {-500, 300, {0, 100, 600, 400}, 600, 400},
-        {1000, 700, {700, 500, 600, 400}, 600, 400},
+        {ScreenPoint{150, 120}, {0, 0, 600, 400}, 600, 400},
+        {std::nullopt, {0, 0, 1920, 1080}, 800, 450},     // no point: the first monitor
+        {ScreenPoint{0, 0}, {0, 0, 600, 400}, 600, 400},  // the corner is a point like any other
+        {ScreenPoint{0, 5}, {0, 0, 600, 400}, 600, 400},
+        {ScreenPoint{-500, 300}, {0, 100, 600, 400}, 600, 400},
+        {ScreenPoint{1000, 700}, {700, 500, 600, 400}, 600, 400},
     };
     int number = 0;
     for (const auto& c : cases) {
-        const std::string path = capture.capture(c.x, c.y);
+        const std::string path = capture.capture(c.point);
         ++number;
         const std::string name = fs::path(path).filename().string();
         char expected[16];
@@ -56,7 +59,7 @@ TEST_F(ScreenshotCaptureTest, RegionsSizesAndNumbers) {
         const auto grab = screen.grabs().back();
         EXPECT_EQ(std::tie(grab.left, grab.top, grab.width, grab.height),
                   std::tie(c.region.left, c.region.top, c.region.width, c.region.height))
-            << c.x << "," << c.y;
+            << number;
         const Image image = load_image(path);
         EXPECT_EQ(image.width, c.width);
         EXPECT_EQ(image.height, c.height);
@@ -65,22 +68,56 @@ TEST_F(ScreenshotCaptureTest, RegionsSizesAndNumbers) {
 
     // A failed grab still uses up its number.
     screen.set_failing(true);
-    EXPECT_THROW(capture.capture(10, 10), CaptureError);
+    EXPECT_THROW(capture.capture(ScreenPoint{10, 10}), CaptureError);
     screen.set_failing(false);
-    EXPECT_EQ(fs::path(capture.capture(10, 10)).filename().string().substr(0, 12), "action_0007_");
+    EXPECT_EQ(fs::path(capture.capture(ScreenPoint{10, 10})).filename().string().substr(0, 12), "action_0008_");
     capture.reset();
-    EXPECT_EQ(fs::path(capture.capture(10, 10)).filename().string().substr(0, 12), "action_0001_");
+    EXPECT_EQ(fs::path(capture.capture(ScreenPoint{10, 10})).filename().string().substr(0, 12), "action_0001_");
+}
+
+// Monitors left of and above the primary one have negative coordinates
+// (Windows): a click there gets the region around it, kept inside the
+// virtual desktop, never a cut-out of the primary monitor.
+TEST_F(ScreenshotCaptureTest, ClicksOnMonitorsLeftOfAndAboveThePrimary) {
+    struct Case {
+        const char* layout;
+        std::vector<ScreenRect> monitors;
+        ScreenPoint point;
+        FakeScreen::Grab region;
+    };
+    const std::vector<ScreenRect> left_of = {{0, 0, 1920, 1080}, {-1280, 0, 0, 1024}};
+    const std::vector<ScreenRect> above = {{0, 0, 1920, 1080}, {0, -900, 1440, 0}};
+    const std::vector<ScreenRect> both = {{0, 0, 1920, 1080}, {-1920, -300, 0, 780}, {0, -1080, 1920, 0}};
+    const Case cases[] = {
+        {"left, middle", left_of, {-640, 500}, {-940, 300, 600, 400}},
+        {"left, its left edge", left_of, {-1270, 10}, {-1280, 0, 600, 400}},
+        {"left, on the border", left_of, {-1, 300}, {-301, 100, 600, 400}},
+        {"above, middle", above, {700, -450}, {400, -650, 600, 400}},
+        {"above, its top edge", above, {10, -895}, {0, -900, 600, 400}},
+        {"both, top-left corner", both, {-1920, -1080}, {-1920, -1080, 600, 400}},
+        {"both, primary", both, {100, 100}, {-200, -100, 600, 400}},
+    };
+    for (const auto& c : cases) {
+        FakeScreen screen(c.monitors);
+        ScreenshotCapture capture(screen, dir, settings());
+        capture.capture(c.point);
+        const auto grab = screen.grabs().back();
+        EXPECT_EQ(std::tie(grab.left, grab.top, grab.width, grab.height),
+                  std::tie(c.region.left, c.region.top, c.region.width, c.region.height))
+            << c.layout;
+    }
+    EXPECT_EQ(click_region({-5000, -5000}, {-1920, -1080}), (ScreenRect{-1920, -1080, -1320, -680}));
 }
 
 TEST_F(ScreenshotCaptureTest, SmallerMonitorAndPixelsInOrder) {
     FakeScreen screen({{0, 0, 1366, 768}});
-    ScreenshotCapture capture(screen, dir);
+    ScreenshotCapture capture(screen, dir, settings());
     const Image whole = load_image(capture.capture());
     EXPECT_EQ(whole.width, 800);
     EXPECT_EQ(whole.height, 449);
 
-    config.SCREENSHOT_FORMAT.set("PNG");
-    const std::string path = capture.capture(1300, 300);  // reaches beyond the right edge
+    options.format = "PNG";                                            // a change takes effect at the next capture
+    const std::string path = capture.capture(ScreenPoint{1300, 300});  // reaches beyond the right edge
     EXPECT_EQ(path.substr(path.size() - 4), ".png");
     const Image cut = load_image(path);
     ASSERT_EQ(cut.width, 600);
@@ -94,13 +131,13 @@ TEST_F(ScreenshotCaptureTest, SmallerMonitorAndPixelsInOrder) {
 
 TEST_F(ScreenshotCaptureTest, ThreadsGetTheirOwnGrabbersAndDistinctNumbers) {
     FakeScreen screen({{0, 0, 800, 600}});
-    ScreenshotCapture capture(screen, dir);
+    ScreenshotCapture capture(screen, dir, settings());
     std::vector<std::string> paths[2];
     std::thread a([&] {
-        for (int i = 0; i < 20; ++i) paths[0].push_back(capture.capture(50, 50));
+        for (int i = 0; i < 20; ++i) paths[0].push_back(capture.capture(ScreenPoint{50, 50}));
     });
     std::thread b([&] {
-        for (int i = 0; i < 20; ++i) paths[1].push_back(capture.capture(60, 60));
+        for (int i = 0; i < 20; ++i) paths[1].push_back(capture.capture(ScreenPoint{60, 60}));
     });
     a.join();
     b.join();

@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 class SessionTest : public CaptureFixture {
 protected:
     std::unique_ptr<RecordingSession> make_session() {
-        return std::make_unique<RecordingSession>(backend, [this](const ActionPtr& a) {
+        return std::make_unique<RecordingSession>(backend, recording_options(), [this](const ActionPtr& a) {
             // The recording already holds every action it is told about.
             EXPECT_TRUE(session_holds(a));
             collect(a);

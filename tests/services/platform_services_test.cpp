@@ -85,6 +85,7 @@ struct Result {
 // Runs one attempt; `browse` plays the browser with the URL it was given.
 Result sign_in(const std::string& platform, const std::function<void(const std::string&)>& browse) {
     OAuthClient client;
+    client.timing = {3000, 200};
     Result result;
     std::vector<std::thread> browsers;
     client.set_url_opener([&](const std::string& url) {
@@ -113,13 +114,7 @@ void follow(const std::string& url) {
     client.Get(url.substr(path_start).c_str());
 }
 
-class SignInTest : public ::testing::Test {
-protected:
-    void SetUp() override { OAuthClient::set_timing_for_tests(3000, 200); }
-    void TearDown() override { OAuthClient::set_timing_for_tests(120'000, 1'000); }
-};
-
-TEST_F(SignInTest, BrowserBringsTheTokenBack) {
+TEST(SignInTest, BrowserBringsTheTokenBack) {
     const std::string token = jwt(R"({"email":"ana@ex.com"})");
     FakePlatform platform(token);
     const Result result = sign_in(platform.url() + "//", follow);
@@ -134,7 +129,7 @@ TEST_F(SignInTest, BrowserBringsTheTokenBack) {
 
 // Stray requests are answered 400 and the wait goes on; a stalled connection
 // does not hold it; the callback page is served; the port is free after.
-TEST_F(SignInTest, StrayRequestsAndStalledClients) {
+TEST(SignInTest, StrayRequestsAndStalledClients) {
     FakePlatform platform("tok.en");
     std::vector<int> statuses;
     std::string page;
@@ -159,7 +154,7 @@ TEST_F(SignInTest, StrayRequestsAndStalledClients) {
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) << "port still taken";
 }
 
-TEST_F(SignInTest, Failures) {
+TEST(SignInTest, Failures) {
     {
         FakePlatform platform("t");
         platform.login_url_body = R"({"other": 1})";

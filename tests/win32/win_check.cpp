@@ -23,10 +23,9 @@
 #include "platform/win32/uia_accessibility.h"
 #include "platform/win32/win_input.h"
 #include "recorder/input_listener.h"
-#include "utils/config.h"
+#include "recorder/window_info.h"
 #include "utils/utf8.h"
 #include "utils/wide_text.h"
-#include "utils/window_info.h"
 
 using namespace ombrix;
 using namespace std::chrono_literals;
@@ -290,17 +289,16 @@ void set_clipboard(const std::wstring& text) {
 }
 
 void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
-    config.CAPTURE_CLIPBOARD.set(true);
-    config.SCREENSHOT_FORMAT.set("jpeg");
     // Stands in for the program's JPEG encoder, which needs libjpeg: the
     // capture only needs bytes to write.
-    ScreenshotCapture capture(*backend.screen, dir, [](const Image& rgb, bool, int) -> std::optional<std::string> {
+    ScreenshotCapture capture(*backend.screen, dir, {}, [](const Image& rgb, bool, int) -> std::optional<std::string> {
         return "P6 " + std::to_string(rgb.width) + " " + std::to_string(rgb.height) + " 255\n" +
                std::string(rgb.pixels.begin(), rgb.pixels.end());
     });
     Collected<ActionPtr> actions;
     InputListener listener(
-        backend, capture, [&](const ActionPtr& a) { actions.add(a); }, [] { return std::vector<WindowHandle>{}; });
+        backend, capture, [&](const ActionPtr& a) { actions.add(a); }, [] { return std::vector<WindowHandle>{}; }, {},
+        ListenerOptions{true});
     set_clipboard(L"valor copiado");
     listener.start();
     std::vector<INPUT> typing = tap('O');

@@ -1,4 +1,4 @@
-#include "utils/window_info.h"
+#include "recorder/window_info.h"
 
 #include <gtest/gtest.h>
 

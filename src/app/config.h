@@ -12,7 +12,15 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/errors.h"
+
 namespace ombrix {
+
+// A setting that could not be stored (the .env file or the credential store).
+class SettingsError : public UserError {
+public:
+    using UserError::UserError;
+};
 
 class CredentialStore;
 
@@ -111,9 +119,6 @@ private:
     std::filesystem::path _base_dir;
     CredentialStore* _credentials = nullptr;
 };
-
-// The settings of this process.
-extern Config config;
 
 // Entry names of the secrets in the credential store.
 std::string credential_entry_name(std::string_view setting);

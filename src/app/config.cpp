@@ -1,10 +1,11 @@
-#include "utils/config.h"
+#include "app/config.h"
 
-#include <iostream>
 #include <system_error>
 
-#include "models/actions.h"
+#include "models/json.h"
 #include "platform/credential_store.h"
+#include "utils/atomic_file.h"
+#include "utils/diagnostics.h"
 #include "utils/dotenv.h"
 #include "utils/env.h"
 #include "utils/errors.h"
@@ -12,8 +13,6 @@
 #include "utils/utf8.h"
 
 namespace ombrix {
-
-Config config;
 
 namespace {
 
@@ -137,7 +136,7 @@ void Config::load(const ConfigSources& sources) {
             if (auto stored = sources.credentials->read(credential_entry_name(name))) setting->set(std::move(*stored));
         }
     }
-    for (const auto& dir : ensure_dirs()) std::cerr << "Aviso: não foi possível criar o diretório " << dir << "\n";
+    for (const auto& dir : ensure_dirs()) diagnostic_line("Aviso: não foi possível criar o diretório " + dir);
 }
 
 std::vector<std::string> Config::ensure_dirs() {

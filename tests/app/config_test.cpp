@@ -1,4 +1,4 @@
-#include "utils/config.h"
+#include "app/config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/fake/memory_credential_store.h"
+#include "platform/memory_credential_store.h"
 #include "utils/errors.h"
 
 namespace ombrix {

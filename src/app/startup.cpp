@@ -1,13 +1,11 @@
-#include "cli/startup.h"
+#include "app/startup.h"
 
 #include <memory>
 
+#include "app/application.h"
 #include "platform/credential_store.h"
 #include "platform/paths.h"
 #include "platform/url_opener.h"
-#include "services/oauth_client.h"
-#include "services/platform_client.h"
-#include "utils/config.h"
 #include "utils/env.h"
 #include "utils/utf8.h"
 
@@ -19,11 +17,12 @@ std::filesystem::path application_base_dir() {
 }
 
 void start_up() {
-    // The store lives as long as the process, like `config` that uses it.
+    // The store lives as long as the process, like the settings that use it.
     static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
-    config.load({application_base_dir(), home_directory(), credentials.get()});
-    oauth_client.set_url_opener([](const std::string& url) { open_url(url); });
-    platform_client.configure(config.PLATFORM_API_URL.get(), config.PLATFORM_JWT_TOKEN.get());
+    application.config.load({application_base_dir(), home_directory(), credentials.get()});
+    application.oauth_client.set_url_opener([](const std::string& url) { open_url(url); });
+    application.platform_client.configure(application.config.PLATFORM_API_URL.get(),
+                                          application.config.PLATFORM_JWT_TOKEN.get());
 }
 
 }  // namespace ombrix

@@ -1,4 +1,4 @@
-#include "platform/fake/memory_credential_store.h"
+#include "platform/memory_credential_store.h"
 
 namespace ombrix {
 

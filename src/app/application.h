@@ -1,0 +1,38 @@
+#pragma once
+
+// The program's own objects: the settings store and the two platform
+// clients, one of each for the whole process, and the options the engine's
+// objects are built with, taken from the settings of the moment. Only the
+// front ends (the command line, the window) use this; the engine below
+// gets what it reads handed in.
+
+#include "app/config.h"
+#include "generator/claude_generator.h"
+#include "generator/robot_formatter.h"
+#include "recorder/session.h"
+#include "services/oauth_client.h"
+#include "services/platform_client.h"
+
+namespace ombrix {
+
+class Application {
+public:
+    Config config;
+    OAuthClient oauth_client;
+    PlatformClient platform_client;
+
+    // A generator's options: the key and model of the settings, and the
+    // Messages API's address (ANTHROPIC_BASE_URL, else the public one).
+    GeneratorOptions generator_options() const;
+    // A recording run's options. The screenshot settings are read from the
+    // store at each capture, so that a change takes effect at the next one.
+    RecordingOptions recording_options();
+};
+
+// The application of this process, and its parts under their usual names.
+extern Application application;
+extern Config& config;
+extern OAuthClient& oauth_client;
+extern PlatformClient& platform_client;
+
+}  // namespace ombrix

@@ -1,0 +1,95 @@
+#include "utils/atomic_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "utils/utf8.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const fs::path& path) {
+    return path_utf8(path);
+}
+
+// The file a write really replaces: the final target of a chain of links,
+// so that a link to a file kept elsewhere is not replaced by a plain file.
+fs::path write_target(const fs::path& path) {
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(target, error)) return target;
+        const fs::path link = fs::read_symlink(target, error);
+        if (error) return target;
+        target = link.is_absolute() ? link : target.parent_path() / link;
+    }
+    return target;
+}
+
+#ifdef _WIN32
+void write_whole(const fs::path& temp, std::string_view content) {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileWriteError("não foi possível criar " + describe(temp));
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.flush();
+    if (!out) throw FileWriteError("não foi possível escrever " + describe(temp));
+}
+#else
+void write_whole(const fs::path& temp, std::string_view content) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) throw FileWriteError("não foi possível criar " + describe(temp) + ": " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string cause = n < 0 ? std::strerror(errno) : "nada foi escrito";
+            ::close(fd);
+            throw FileWriteError("não foi possível escrever " + describe(temp) + ": " + cause);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // The data must be on the disk before the rename makes it the file.
+    if (::fsync(fd) != 0 || ::close(fd) != 0)
+        throw FileWriteError("não foi possível escrever " + describe(temp) + ": " + std::strerror(errno));
+}
+#endif
+
+}  // namespace
+
+void write_file_atomically(const fs::path& path, std::string_view content) {
+    const fs::path target = write_target(path);
+    std::random_device random;
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp-" + std::to_string(random()));
+    try {
+        write_whole(temp, content);
+    } catch (const FileWriteError&) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw;
+    }
+    std::error_code error;
+    // Keep the file's own permissions; a new file gets the default ones.
+    if (const auto status = fs::status(target, error); !error && fs::exists(status))
+        fs::permissions(temp, status.permissions(), error);
+    fs::rename(temp, target, error);
+    if (error) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw FileWriteError("não foi possível substituir " + describe(path) + ": " + error.message());
+    }
+}
+
+}  // namespace ombrix

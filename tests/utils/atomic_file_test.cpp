@@ -1,0 +1,68 @@
+#include "utils/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "../lib/locked_dir.h"
+#include "utils/text.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ombrix-atomic-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), {})); }
+    fs::path dir;
+};
+
+TEST_F(AtomicFileTest, CreatesReplacesAndKeepsPermissions) {
+    const auto target = dir / "gravação.json";
+    write_file_atomically(target, "first");
+    EXPECT_EQ(read_file(target), "first");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    write_file_atomically(target, std::string("second\0with a zero", 18));
+    EXPECT_EQ(read_file(target), std::string("second\0with a zero", 18));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+}
+
+TEST_F(AtomicFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
+    fs::create_directories(dir / "real");
+    write_file_atomically(dir / "real" / ".env", "A=1\n");
+    fs::create_symlink("real/.env", dir / ".env");
+    write_file_atomically(dir / ".env", "A=2\n");
+    EXPECT_TRUE(fs::is_symlink(dir / ".env"));
+    EXPECT_EQ(read_file(dir / "real" / ".env"), "A=2\n");
+}
+
+// A directory that takes no new file: the write fails with a message that
+// names the file, and the old content is still there, whole.
+TEST_F(AtomicFileTest, RefusedWriteKeepsTheOldFile) {
+    const auto target = dir / "script.robot";
+    write_file_atomically(target, "old content\n");
+    {
+        LockedDir locked(dir);
+        if (!locked.refuses_new_files()) GTEST_SKIP() << "cannot make a directory refuse new files here";
+        try {
+            write_file_atomically(target, "new content\n");
+            ADD_FAILURE() << "the write should fail";
+        } catch (const FileWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find("script.robot"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(read_file(target), "old content\n");
+    EXPECT_EQ(entries(), 1u);
+    EXPECT_THROW(write_file_atomically(dir / "missing" / "x.json", "x"), FileWriteError);
+}
+
+}  // namespace
+}  // namespace ombrix
