@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libcpp-httplib-dev
   dbus dbus-x11 gnome-keyring libsecret-tools
   python3 python3-pil
+  e2fsprogs  # chattr: a folder that refuses new files, even for root
   # the X11 desktop of the end-to-end test and the capture benchmarks
   xvfb xauth x11-utils x11-xkb-utils xclip openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib
 )
