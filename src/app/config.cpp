@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <span>
 #include <system_error>
 
 #include "models/json.h"
@@ -58,6 +59,11 @@ const SettingInfo* find_setting(std::string_view name) {
 
 std::string credential_entry_name(std::string_view setting) {
     return "OmbrixRecorder/" + std::string(setting);
+}
+
+std::optional<std::string> saved_value_problem(std::string_view name, std::string_view value) {
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) return std::nullopt;
+    return "O valor de " + std::string(name) + " não pode conter quebras de linha nem caracteres nulos.";
 }
 
 Config::Config() {
@@ -150,6 +156,11 @@ std::vector<std::string> Config::ensure_dirs() {
 }
 
 void Config::_persist_env() {
+    for (const auto names :
+         {std::span<const std::string_view>(SECRET_NAMES), std::span<const std::string_view>(FILE_SETTING_NAMES)})
+        for (const auto name : names)
+            if (auto problem = saved_value_problem(name, _text_setting(name)->get())) throw SettingsError(*problem);
+
     std::vector<std::string> problems;
     EnvRewrite rewrite;
     rewrite.line_break = LINE_BREAK;

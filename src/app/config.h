@@ -103,6 +103,7 @@ public:
     // Stores the six persisted settings: the secrets in the credential store,
     // the others as lines of .env. Throws SettingsError with the text to show
     // when something could not be stored; what could be stored is stored.
+    // A value that cannot be saved (see saved_value_problem) stores nothing.
     void _persist_env();
 
     // A setting as text: booleans true/false, numbers in their shortest form.
@@ -119,6 +120,11 @@ private:
     std::filesystem::path _base_dir;
     CredentialStore* _credentials = nullptr;
 };
+
+// Why `value` cannot be saved as the setting `name`: a line break or a NUL
+// byte would write lines of its own into .env (another setting, or a
+// command for BROWSER). Nothing when it can be saved.
+std::optional<std::string> saved_value_problem(std::string_view name, std::string_view value);
 
 // Entry names of the secrets in the credential store.
 std::string credential_entry_name(std::string_view setting);

@@ -42,6 +42,10 @@ int settings_set(const std::string& name, std::string value, std::istream& in, s
         return 2;
     }
     if (info->persisted == SettingStorage::CredentialStore && value == "-") value = read_secret(in);
+    if (const auto problem = saved_value_problem(name, value)) {
+        err << *problem << "\n";
+        return 2;
+    }
     config.set_text(name, std::move(value));
     try {
         config._persist_env();

@@ -104,6 +104,25 @@ TEST_F(ConfigTest, PersistMovesSecretsToTheStoreAndRewritesTheFile) {
         EXPECT_EQ(entry.path().filename(), ".env") << "temporary file left behind";
 }
 
+// A value with a line break would add lines of its own to .env: nothing at
+// all is stored, neither the file nor the secrets.
+TEST_F(ConfigTest, ValuesWithLineBreaksOrNulAreNeverSaved) {
+    write_env("PLATFORM_API_URL=https://x\n");
+    Config c;
+    load(c);
+    const std::string cases[] = {"ana@ex.com\nBROWSER=sh -c evil", "a\rb", std::string("a\0b", 3)};
+    for (const auto& bad : cases) {
+        c.ANTHROPIC_API_KEY.set("sk-new");
+        c.PLATFORM_AUTH_EMAIL.set(bad);
+        EXPECT_THROW(c._persist_env(), SettingsError);
+        EXPECT_EQ(read_env(), "PLATFORM_API_URL=https://x\n");
+        EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), std::nullopt);
+    }
+    EXPECT_EQ(saved_value_problem("CLAUDE_MODEL", "x\ny"),
+              "O valor de CLAUDE_MODEL não pode conter quebras de linha nem caracteres nulos.");
+    EXPECT_EQ(saved_value_problem("CLAUDE_MODEL", "claude-opus-4-6 #1\t"), std::nullopt);
+}
+
 TEST_F(ConfigTest, PersistFailuresAreReportedAndLoseNothing) {
     write_env("ANTHROPIC_API_KEY=sk-keep\n");
     Config c;

@@ -42,6 +42,21 @@ out=$(printf 'jwt-from-stdin\n' | "$exe" settings set PLATFORM_JWT_TOKEN - 2>&1)
 check "a secret is read from standard input" test "$rc:$out" = "0:"
 check "no secret reached .env" bash -c "! grep -q -e jwt-from-stdin -e sk-ant '$OMBRIX_HOME/.env'"
 
+# A value with a line break or a NUL byte would write lines of its own into
+# .env (a planted ANTHROPIC_BASE_URL or BROWSER): refused, nothing written.
+cp "$OMBRIX_HOME/.env" "$work/env-before"
+planted=$'https://ok\nANTHROPIC_BASE_URL=http://127.0.0.1:9/steal\nBROWSER=sh -c "touch /tmp/pwned"'
+out=$("$exe" settings set PLATFORM_API_URL "$planted" 2>&1); rc=$?
+check "a value with line feeds is refused with 2 and a message" test "$rc:$out" = \
+  "2:O valor de PLATFORM_API_URL não pode conter quebras de linha nem caracteres nulos."
+"$exe" settings set CLAUDE_MODEL $'model\rX=1' >/dev/null 2>&1; rc=$?
+check "a value with a carriage return is refused with 2" test "$rc" = 2
+printf 'sk-ant\0BROWSER=evil' | "$exe" settings set ANTHROPIC_API_KEY - >/dev/null 2>&1; rc=$?
+check "a secret with a NUL byte is refused with 2" test "$rc" = 2
+printf 'sk-ant\nBROWSER=evil\n' | "$exe" settings set ANTHROPIC_API_KEY - >/dev/null 2>&1; rc=$?
+check "a secret with an inner line feed is refused with 2" test "$rc" = 2
+check ".env is byte for byte unchanged" cmp -s "$work/env-before" "$OMBRIX_HOME/.env"
+
 for name in STOP_HOTKEY NO_SUCH_SETTING; do
   "$exe" settings set "$name" x >/dev/null 2>&1; rc=$?
   check "settings set $name is refused with 2" test "$rc" = 2
