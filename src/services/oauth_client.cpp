@@ -1,13 +1,17 @@
 #include "services/oauth_client.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QHostAddress>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -16,6 +20,7 @@
 #include "services/http.h"
 #include "utils/diagnostics.h"
 #include "utils/text.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 
@@ -53,19 +58,46 @@ struct Failure {
 };
 
 // Form decoding of a query: "+" is a space, percent escapes decoded,
-// parameters with empty values ignored; the first "token" counts.
-std::string first_token(const QByteArray& query) {
+// parameters with empty values ignored; the first of each name counts. A
+// "?" also separates parameters: a platform that appends "?token=..." to a
+// return address that already has "?state=..." gives "state=S?token=T".
+std::map<QByteArray, QByteArray> query_parameters(QByteArray query) {
+    std::map<QByteArray, QByteArray> parameters;
+    query.replace('?', '&');
     for (const QByteArray& pair : query.split('&')) {
         const auto eq = pair.indexOf('=');
         if (eq < 0) continue;
         QByteArray key = pair.left(eq), value = pair.mid(eq + 1);
         key.replace('+', ' ');
         value.replace('+', ' ');
-        if (QByteArray::fromPercentEncoding(key) != "token") continue;
         const QByteArray decoded = QByteArray::fromPercentEncoding(value);
-        if (!decoded.isEmpty()) return decoded.toStdString();
+        if (!decoded.isEmpty()) parameters.emplace(QByteArray::fromPercentEncoding(key), decoded);
     }
-    return {};
+    return parameters;
+}
+
+// Compares in time that depends on the length only, so that the answers'
+// timing tells nothing about how much of a guessed state was right.
+bool same_secret(const QByteArray& a, const std::string& b) {
+    if (static_cast<std::size_t>(a.size()) != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < b.size(); ++i)
+        difference |= static_cast<unsigned char>(a[static_cast<qsizetype>(i)] ^ b[i]);
+    return difference == 0;
+}
+
+// A token travels in headers and is stored: visible ASCII only.
+bool plausible_token(const QByteArray& token) {
+    return std::all_of(token.begin(), token.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
+}
+
+// 128 random bits from the system's secure generator, base64url.
+std::string new_state() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+        .toStdString();
 }
 
 void answer(QTcpSocket& socket, int status, const char* reason, const QByteArray& body = {},
@@ -79,36 +111,67 @@ void answer(QTcpSocket& socket, int status, const char* reason, const QByteArray
     socket.disconnectFromHost();
 }
 
-// Reads one request from `socket` and answers it; the token when it was the
-// callback with a token, nothing otherwise.
-std::optional<std::string> handle(QTcpSocket& socket, std::chrono::steady_clock::time_point give_up) {
+struct Callback {
+    enum class Kind { Stray, Token, BadToken } kind = Kind::Stray;
+    std::string token;
+};
+
+// Reads one request from `socket` and answers it. Only a GET of /callback
+// that carries this attempt's state and a token counts; everything else is
+// answered 400 (405 for other methods) and the wait goes on. The
+// connection has REQUEST_READ_MS in all to deliver its request.
+Callback handle(QTcpSocket& socket, const std::string& state, std::chrono::steady_clock::time_point give_up) {
     using namespace std::chrono;
+    const auto connection_deadline = std::min(give_up, steady_clock::now() + milliseconds(REQUEST_READ_MS));
     QByteArray request;
     while (!request.contains("\r\n\r\n") && request.size() < MAX_REQUEST_BYTES) {
-        const auto left = duration_cast<milliseconds>(give_up - steady_clock::now()).count();
-        if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(std::min<long long>(left, REQUEST_READ_MS)))) break;
+        const auto left = duration_cast<milliseconds>(connection_deadline - steady_clock::now()).count();
+        if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left))) break;
         request += socket.read(MAX_REQUEST_BYTES - request.size());
     }
     const QByteArray line = request.left(request.indexOf("\r\n"));
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() < 2 || !request.contains("\r\n\r\n")) {
         answer(socket, 400, "Bad Request");
-        return std::nullopt;
+        return {};
     }
     if (parts[0] != "GET") {
         answer(socket, 405, "Method Not Allowed");
-        return std::nullopt;
+        return {};
     }
     const QByteArray target = parts[1];
     const auto question = target.indexOf('?');
     const QByteArray path = question < 0 ? target : target.left(question);
-    const std::string token = question < 0 ? std::string() : first_token(target.mid(question + 1));
-    if (path != "/callback" || token.empty()) {
+    const auto parameters =
+        question < 0 ? std::map<QByteArray, QByteArray>{} : query_parameters(target.mid(question + 1));
+    const auto given_state = parameters.find("state");
+    const auto token = parameters.find("token");
+    if (path != "/callback" || given_state == parameters.end() || !same_secret(given_state->second, state) ||
+        token == parameters.end()) {
         answer(socket, 400, "Bad Request");
-        return std::nullopt;
+        return {};
+    }
+    if (!plausible_token(token->second)) {
+        answer(socket, 400, "Bad Request");
+        return {Callback::Kind::BadToken, {}};
     }
     answer(socket, 200, "OK", QByteArray(SUCCESS_PAGE), "text/html; charset=utf-8");
-    return token;
+    return {Callback::Kind::Token, token->second.toStdString()};
+}
+
+// Listens on both loopback addresses with one port, so that a browser that
+// tries "localhost" as ::1 first reaches this program and not another one
+// listening there. A port whose ::1 side is taken is given up for another;
+// a machine without IPv6 loopback is served on 127.0.0.1 alone.
+int listen_on_loopback(QTcpServer& v4, QTcpServer& v6) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!v4.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error(v4.errorString().toStdString());
+        const quint16 port = v4.serverPort();
+        if (v6.listen(QHostAddress::LocalHostIPv6, port)) return port;
+        if (v6.serverError() != QAbstractSocket::AddressInUseError) return port;
+        v4.close();
+    }
+    throw std::runtime_error("nenhuma porta livre em 127.0.0.1 e ::1");
 }
 
 std::string login_url(const std::string& platform, const std::string& callback) {
@@ -151,7 +214,12 @@ std::string OAuthClient::_extract_email(const std::string& token) {
     if (!claims.is_object()) return {};
     for (const char* key : {"email", "sub"}) {
         const auto value = claims.find(key);
-        if (value != claims.end()) return value->is_string() ? value->get<std::string>() : std::string();
+        if (value == claims.end()) continue;
+        std::string text = value->is_string() ? value->get<std::string>() : std::string();
+        // It is shown and saved: a claim with control characters (a line
+        // break would plant lines in .env) is not taken.
+        if (has_control_characters(text)) return {};
+        return text;
     }
     return {};
 }
@@ -160,13 +228,19 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
                            const ErrorCallback& on_error) const {
     const std::string platform = without_trailing_slashes(platform_url);
     std::string token;
-    // The server lives only as long as this attempt, whatever the outcome:
-    // its destructor closes the port.
-    QTcpServer server;
+    // Made first: on a thread that Qt did not start, the event loop brings
+    // the thread's event dispatcher, without which the servers would never
+    // hear of a connection.
+    QEventLoop loop;
+    // The servers live only as long as this attempt, whatever the outcome:
+    // their destructors close the port.
+    QTcpServer v4, v6;
     try {
-        if (!server.listen(QHostAddress::LocalHost, 0)) throw std::runtime_error(server.errorString().toStdString());
-        const int port = server.serverPort();
-        const std::string callback = "http://localhost:" + std::to_string(port) + "/callback";
+        const int port = listen_on_loopback(v4, v6);
+        // Only the browser that this attempt sends to the platform learns
+        // the state; a callback without it is not ours.
+        const std::string state = new_state();
+        const std::string callback = "http://localhost:" + std::to_string(port) + "/callback?state=" + state;
         const std::string url = login_url(platform, callback);
 
         diagnostic_line("[OAUTH] Opening browser, callback on port " + std::to_string(port));
@@ -174,20 +248,38 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
 
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timing.limit_ms);
+        QTimer wake;
+        wake.setSingleShot(true);
+        QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+        for (QTcpServer* server : {&v4, &v6})
+            QObject::connect(server, &QTcpServer::newConnection, &loop, &QEventLoop::quit);
         while (token.empty() && steady_clock::now() < deadline) {
-            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-            if (!server.waitForNewConnection(static_cast<int>(std::min<long long>(left, timing.wait_ms)))) continue;
-            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-            if (!socket) continue;
-            if (auto received = handle(*socket, deadline)) token = std::move(*received);
+            if (!v4.hasPendingConnections() && !v6.hasPendingConnections()) {
+                const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+                wake.start(static_cast<int>(std::clamp<long long>(left, 0, timing.wait_ms)));
+                loop.exec();
+                wake.stop();
+            }
+            for (QTcpServer* server : {&v4, &v6}) {
+                if (!token.empty()) break;
+                std::unique_ptr<QTcpSocket> socket(server->nextPendingConnection());
+                if (!socket) continue;
+                Callback received = handle(*socket, state, deadline);
+                if (received.kind == Callback::Kind::BadToken)
+                    throw std::runtime_error("a plataforma devolveu um token inválido");
+                if (received.kind == Callback::Kind::Token) token = std::move(received.token);
+            }
         }
-        server.close();
+        v4.close();
+        v6.close();
     } catch (const Failure& failure) {
-        server.close();
+        v4.close();
+        v6.close();
         on_error(failure.message);
         return;
     } catch (const std::exception& e) {
-        server.close();
+        v4.close();
+        v6.close();
         diagnostic_line(std::string("[OAUTH] Error: ") + e.what());
         on_error(std::string("Erro: ") + e.what());
         return;

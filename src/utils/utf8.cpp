@@ -1,5 +1,7 @@
 #include "utils/utf8.h"
 
+#include <cstdio>
+
 namespace ombrix {
 namespace {
 
@@ -73,6 +75,47 @@ std::string utf8_sanitize(std::string_view text) {
         } else {
             out.append(text.substr(pos, n));
             pos += n;
+        }
+    }
+    return out;
+}
+
+bool has_control_characters(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        // U+0080-U+009F are C2 80 to C2 9F.
+        if (byte == 0xC2 && pos + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[pos + 1]);
+            if (next >= 0x80 && next <= 0x9F) return true;
+        }
+    }
+    return false;
+}
+
+std::string escape_control_characters(std::string_view text) {
+    const std::string clean = utf8_valid(text) ? std::string(text) : utf8_sanitize(text);
+    if (!has_control_characters(clean)) return clean;
+    std::string out;
+    out.reserve(clean.size() + 16);
+    char escape[8];
+    for (std::size_t pos = 0; pos < clean.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(clean[pos]);
+        if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        } else if (byte == 0xC2 && pos + 1 < clean.size() && static_cast<unsigned char>(clean[pos + 1]) <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(clean[pos + 1]));
+            out += escape;
+            ++pos;
+        } else {
+            out += clean[pos];
         }
     }
     return out;

@@ -38,6 +38,16 @@ std::size_t utf8_trailing_space(std::string_view text);
 // `text` without white space at either end.
 std::string_view utf8_trim(std::string_view text);
 
+// True when `text` holds a C0 control (U+0000-U+001F), DEL or a C1 control
+// (U+0080-U+009F).
+bool has_control_characters(std::string_view text);
+
+// `text` fit for one line of a terminal: C0 controls, DEL and C1 controls
+// written as escapes ("\n", "\t", "\r", "\x1b", "\u009b"), so that text from
+// other applications cannot move the cursor, change colours or start a new
+// line. Ill-formed bytes are replaced by U+FFFD.
+std::string escape_control_characters(std::string_view text);
+
 // Paths hold UTF-8 text in this program; these convert without going
 // through the Windows ANSI code page.
 std::filesystem::path utf8_path(std::string_view text);

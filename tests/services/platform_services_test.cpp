@@ -3,6 +3,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <future>
+#include <regex>
 #include <thread>
 
 #include "../lib/loopback_server.h"
@@ -37,6 +38,11 @@ TEST(ExtractEmailTest, Cases) {
     for (const auto& [token, email] : cases) EXPECT_EQ(OAuthClient::_extract_email(token), email) << token;
 }
 
+// Every reserved character percent-encoded, as a query value needs.
+std::string percent(const std::string& text) {
+    return QByteArray::fromStdString(text).toPercentEncoding().toStdString();
+}
+
 // The platform as the sign-in sees it: the login-URL endpoint, Microsoft's
 // sign-in page and the front end, each redirecting to the next.
 class FakePlatform : public LoopbackServer {
@@ -45,18 +51,25 @@ public:
         server.Get("/api/auth/microsoft/login-url", [this](const httplib::Request& r, httplib::Response& res) {
             return_urls.push_back(r.get_param_value("returnUrl"));
             targets.push_back(r.target);
-            res.set_content(login_url_body.empty() ? R"({"loginUrl": ")" + url() + "/microsoft?returnUrl=" +
-                                                         httplib::detail::encode_query_param(return_urls.back()) + "\"}"
+            res.set_content(login_url_body.empty() ? R"({"loginUrl": ")" + url() +
+                                                         "/microsoft?returnUrl=" + percent(return_urls.back()) + "\"}"
                                                    : login_url_body,
                             "application/json");
             if (status) res.status = status;
         });
+        // The return address travels base64url-encoded between these two
+        // hops: this version of httplib's client decodes a redirect's query
+        // before sending it, and its server refuses a target with two "?".
         server.Get("/microsoft", [this](const httplib::Request& r, httplib::Response& res) {
-            res.set_redirect(url() + "/auth/callback?token=" + this->token +
-                             "&returnUrl=" + httplib::detail::encode_query_param(r.get_param_value("returnUrl")));
+            const QByteArray back = QByteArray::fromStdString(r.get_param_value("returnUrl"))
+                                        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+            res.set_redirect(url() + "/auth/callback?token=" + this->token + "&back=" + back.toStdString());
         });
+        // The front end appends "?token=" to the return address as it is.
         server.Get("/auth/callback", [](const httplib::Request& r, httplib::Response& res) {
-            res.set_redirect(r.get_param_value("returnUrl") + "?token=" + r.get_param_value("token"));
+            const auto back = QByteArray::fromBase64(QByteArray::fromStdString(r.get_param_value("back")),
+                                                     QByteArray::Base64UrlEncoding);
+            res.set_redirect(back.toStdString() + "?token=" + r.get_param_value("token"));
         });
         server.Post("/api/automations", [this](const httplib::Request& r, httplib::Response& res) {
             uploads.push_back(r);
@@ -83,9 +96,10 @@ struct Result {
 };
 
 // Runs one attempt; `browse` plays the browser with the URL it was given.
-Result sign_in(const std::string& platform, const std::function<void(const std::string&)>& browse) {
+Result sign_in(const std::string& platform, const std::function<void(const std::string&)>& browse,
+               OAuthClient::Timing timing = {3000, 200}) {
     OAuthClient client;
-    client.timing = {3000, 200};
+    client.timing = timing;
     Result result;
     std::vector<std::thread> browsers;
     client.set_url_opener([&](const std::string& url) {
@@ -123,28 +137,47 @@ TEST(SignInTest, BrowserBringsTheTokenBack) {
     EXPECT_EQ(result.email, "ana@ex.com");
     ASSERT_EQ(platform.targets.size(), 1u);
     EXPECT_EQ(platform.targets[0].substr(0, 50), "/api/auth/microsoft/login-url?returnUrl=http%3A%2F");
-    EXPECT_EQ(platform.return_urls[0].substr(0, 17), "http://localhost:");
-    EXPECT_EQ(platform.return_urls[0].substr(platform.return_urls[0].size() - 9), "/callback");
+    // The return address carries a fresh random state (128 bits, base64url).
+    const std::regex return_url(R"(http://localhost:\d+/callback\?state=[A-Za-z0-9_-]{22})");
+    EXPECT_TRUE(std::regex_match(platform.return_urls[0], return_url)) << platform.return_urls[0];
+    const Result again = sign_in(platform.url(), follow);
+    ASSERT_TRUE(again.ok) << again.message;
+    EXPECT_NE(platform.return_urls[1].substr(platform.return_urls[1].find("state=")),
+              platform.return_urls[0].substr(platform.return_urls[0].find("state=")));
 }
 
-// Stray requests are answered 400 and the wait goes on; a stalled connection
-// does not hold it; the callback page is served; the port is free after.
-TEST(SignInTest, StrayRequestsAndStalledClients) {
+// The return address the browser was sent with, taken from the login URL.
+std::string return_address(const std::string& login_url) {
+    const auto at = login_url.find("returnUrl=") + 10;
+    return QByteArray::fromPercentEncoding(QByteArray::fromStdString(login_url.substr(at))).toStdString();
+}
+
+// Only the callback with this attempt's state counts: stray requests, a
+// wrong or missing state and other methods are answered and the wait goes
+// on; a stalled connection does not hold it; the port is free after.
+TEST(SignInTest, OnlyTheCallbackWithItsOwnStateCounts) {
     FakePlatform platform("tok.en");
     std::vector<int> statuses;
     std::string page;
     int port = 0;
     const Result result = sign_in(platform.url(), [&](const std::string& url) {
-        port = std::stoi(url.substr(url.find("localhost%3A") + 12));
+        const std::string back = return_address(url);
+        port = std::stoi(back.substr(back.find("localhost:") + 10));
+        const std::string state = back.substr(back.find("state=") + 6);
+        std::string wrong = state;
+        wrong[0] = wrong[0] == 'A' ? 'B' : 'A';
         httplib::Client local("127.0.0.1", port);
-        for (const char* target : {"/favicon.ico", "/callback", "/callback?token=", "/other?token=abc"})
+        for (const std::string& target : std::vector<std::string>{
+                 "/favicon.ico", "/callback", "/callback?token=abc", "/callback?state=" + state,
+                 "/callback?state=" + state + "&token=", "/callback?state=" + wrong + "&token=thief",
+                 "/callback?state=" + state.substr(1) + "&token=thief", "/other?state=" + state + "&token=abc"})
             statuses.push_back(local.Get(target)->status);
-        statuses.push_back(local.Post("/callback?token=abc", "", "text/plain")->status);
-        const auto ok = local.Get("/callback?token=first&token=second");
+        statuses.push_back(local.Post("/callback?state=" + state + "&token=abc", "", "text/plain")->status);
+        const auto ok = local.Get("/callback?state=" + state + "&token=first&token=second");
         statuses.push_back(ok->status);
         page = ok->body;
     });
-    EXPECT_EQ(statuses, (std::vector<int>{400, 400, 400, 400, 405, 200}));
+    EXPECT_EQ(statuses, (std::vector<int>{400, 400, 400, 400, 400, 400, 400, 400, 405, 200}));
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.token, "first");
     EXPECT_EQ(result.email, "");
@@ -152,6 +185,45 @@ TEST(SignInTest, StrayRequestsAndStalledClients) {
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, static_cast<quint16>(port))) << "port still taken";
+}
+
+// The forms a platform may bring the browser back with, over both loopback
+// addresses.
+TEST(SignInTest, CallbackFormsAndTokensThatAreRefused) {
+    struct Case {
+        const char* name;
+        std::string host;    // where the browser connects
+        std::string suffix;  // after "state=STATE"
+        bool ok;
+        std::string token_or_message;
+    };
+    const std::string token = jwt(R"({"email":"ana@ex.com\nBROWSER=evil"})");
+    const Case cases[] = {
+        {"appended ?token=", "127.0.0.1", "?token=" + token, true, token},
+        {"over ::1", "::1", "&token=abc", true, "abc"},
+        {"token with CR LF", "127.0.0.1", "&token=abc%0D%0ASet-Cookie:x", false,
+         "Erro: a plataforma devolveu um token inválido"},
+        {"token with a blank", "127.0.0.1", "&token=a%20b", false, "Erro: a plataforma devolveu um token inválido"},
+    };
+    for (const auto& c : cases) {
+        FakePlatform platform("unused");
+        bool thief_refused = false;
+        const Result result = sign_in(platform.url(), [&](const std::string& url) {
+            const std::string back = return_address(url);
+            const int port = std::stoi(back.substr(back.find("localhost:") + 10));
+            // Nobody else gets the other loopback address on the same port.
+            QTcpServer thief;
+            thief_refused = !thief.listen(QHostAddress::LocalHostIPv6, static_cast<quint16>(port));
+            httplib::Client local(c.host, port);
+            local.Get(back.substr(back.find("/callback")) + c.suffix);
+        });
+        EXPECT_TRUE(thief_refused) << c.name;
+        EXPECT_EQ(result.ok, c.ok) << c.name << ": " << result.message;
+        EXPECT_EQ(c.ok ? result.token : result.message, c.token_or_message) << c.name;
+        // An e-mail claim with a line break is not taken.
+        EXPECT_EQ(result.email, "") << c.name;
+    }
+    EXPECT_EQ(OAuthClient::_extract_email(jwt(R"({"email":"ana@ex.com\u0085"})")), "");
 }
 
 TEST(SignInTest, Failures) {
@@ -178,9 +250,10 @@ TEST(SignInTest, Failures) {
         FakePlatform platform("t");
         const auto start = std::chrono::steady_clock::now();
         const Result result = sign_in(platform.url(), [](const std::string& url) {
+            const std::string back = return_address(url);
             QTcpSocket socket;
             socket.connectToHost("127.0.0.1",
-                                 static_cast<quint16>(std::stoi(url.substr(url.find("localhost%3A") + 12))));
+                                 static_cast<quint16>(std::stoi(back.substr(back.find("localhost:") + 10))));
             socket.waitForConnected(1000);
             socket.write("GET /call");
             socket.waitForBytesWritten(1000);
@@ -188,6 +261,34 @@ TEST(SignInTest, Failures) {
         });
         EXPECT_EQ(result.message, "Autenticação expirou (120s).");
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    }
+    {
+        // A browser that sends a byte every 0.5 s: its connection gets 3 s in
+        // all, not 3 s per byte; then the real callback still gets through.
+        FakePlatform platform("t");
+        std::chrono::steady_clock::duration trickle_held{};
+        const Result result = sign_in(
+            platform.url(),
+            [&](const std::string& url) {
+                const std::string back = return_address(url);
+                const auto port = static_cast<quint16>(std::stoi(back.substr(back.find("localhost:") + 10)));
+                QTcpSocket trickle;
+                trickle.connectToHost("127.0.0.1", port);
+                trickle.waitForConnected(1000);
+                const auto trickle_start = std::chrono::steady_clock::now();
+                const std::string request = "GET /callback?token=x HTTP/1.1\r\nHost: localhost\r\nX-Slow: yes\r\n";
+                for (std::size_t i = 0; i < request.size(); ++i) {
+                    trickle.write(request.substr(i, 1).c_str(), 1);
+                    trickle.waitForBytesWritten(1000);
+                    if (trickle.waitForDisconnected(500)) break;  // the server hung up
+                }
+                trickle_held = std::chrono::steady_clock::now() - trickle_start;
+                httplib::Client("127.0.0.1", port).Get(back.substr(back.find("/callback")) + "&token=late");
+            },
+            {15'000, 200});
+        EXPECT_TRUE(result.ok) << result.message;
+        EXPECT_EQ(result.token, "late");
+        EXPECT_LT(trickle_held, std::chrono::milliseconds(5000)) << "the trickling client held its connection";
     }
 }
 
