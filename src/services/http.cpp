@@ -20,7 +20,10 @@ HttpResponse http_request(const HttpRequest& request) {
     QNetworkRequest message(QUrl(QString::fromStdString(request.url)));
     for (const auto& [name, value] : request.headers)
         message.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
-    message.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Requests carry credentials (the API key, the platform's token): a
+    // redirect is followed only within the same scheme, host and port, so
+    // they never travel to another origin.
+    message.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     const QByteArray body = QByteArray::fromRawData(request.body.data(), static_cast<qsizetype>(request.body.size()));
     QNetworkReply* reply = manager.sendCustomRequest(message, QByteArray::fromStdString(request.method), body);

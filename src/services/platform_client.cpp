@@ -65,7 +65,7 @@ Json PlatformClient::create_automation(const std::string& name, const std::strin
     if (response.failure == HttpResponse::Failure::Timeout)
         throw PlatformError("tempo esgotado após 30 s sem resposta da plataforma");
     if (response.failure == HttpResponse::Failure::Connection) throw PlatformError(response.failure_text);
-    if (response.status >= 400)
+    if (response.status < 200 || response.status >= 300)  // a redirect not followed too
         throw PlatformError("HTTP " + std::to_string(response.status) + ": " +
                             std::string(utf8_prefix(utf8_sanitize(response.body), 300)));
     Json answer = Json::parse(response.body, nullptr, false);

@@ -199,6 +199,22 @@ TEST_F(GeneratorTest, FailuresAndRetries) {
     }
 }
 
+// The key goes only to the origin it belongs to: a redirect to another
+// origin is not followed (the 307 is the answer), one within it is.
+TEST_F(GeneratorTest, TheKeyNeverFollowsARedirectToAnotherOrigin) {
+    FakeMessagesApi elsewhere;
+    elsewhere.script({{200, answer(SCRIPT), {}, 0}});
+    api.script({{307, "", {{"Location", elsewhere.url() + "/v1/messages"}}, 0}});
+    ClaudeGenerator generator(options("sk-secret"));
+    EXPECT_EQ(failure(generator, typed_recording()), "Erro da API Anthropic (HTTP 307): ");
+    EXPECT_EQ(elsewhere.count(), 0u);
+
+    api.script({{307, "", {{"Location", api.url() + "/v1/messages"}}, 0}, {200, answer(SCRIPT), {}, 0}});
+    EXPECT_EQ(failure(generator, typed_recording()), "(no failure)");
+    ASSERT_EQ(api.count(), 3u);
+    EXPECT_EQ(api.received[2].get_header_value("x-api-key"), "sk-secret");
+}
+
 TEST_F(GeneratorTest, UnreachableServiceAndMissingInputs) {
     ClaudeGenerator generator(ombrix::options("k", "http://127.0.0.1:1"));  // nothing listens there
     EXPECT_EQ(failure(generator, typed_recording()),

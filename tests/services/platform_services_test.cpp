@@ -332,5 +332,25 @@ TEST(PlatformClientTest, PayloadHeadersAndFailures) {
     EXPECT_THROW(client.create_automation("N", "", "s", Json::array()), PlatformError);
 }
 
+// The bearer token is not sent on to another origin by a redirect.
+TEST(PlatformClientTest, TheTokenNeverFollowsARedirectToAnotherOrigin) {
+    FakePlatform elsewhere("t");
+    LoopbackServer redirecting;
+    redirecting.server.Post("/api/automations", [&](const httplib::Request&, httplib::Response& res) {
+        res.status = 307;
+        res.set_header("Location", elsewhere.url() + "/api/automations");
+    });
+    redirecting.start();
+    PlatformClient client;
+    client.configure(redirecting.url(), "jwt-secret");
+    try {
+        client.create_automation("N", "", "s", Json::array());
+        ADD_FAILURE() << "the redirect should not be followed";
+    } catch (const PlatformError& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 8), "HTTP 307") << e.what();
+    }
+    EXPECT_TRUE(elsewhere.uploads.empty());
+}
+
 }  // namespace
 }  // namespace ombrix
