@@ -4,6 +4,7 @@
 
 #include "cli/cli_io.h"
 #include "generator/robot_formatter.h"
+#include "generator/script_imports.h"
 #include "generator/steps_manifest.h"
 
 namespace ombrix {
@@ -47,6 +48,11 @@ int command_check(const std::vector<std::string>& args, std::ostream& out, std::
     bool clean = true;
     for (const auto& issue : validate_script(*script).issues) {
         out << issue << "\n";
+        clean = false;
+    }
+    // The platform would load these when it runs the script.
+    for (const auto& use : unsafe_uses(*script)) {
+        out << "Warning: line " << use.line << " " << use.what << "; generated scripts never do this\n";
         clean = false;
     }
     if (parsed.option("--recording")) {

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "generator/robot_formatter.h"
+#include "generator/script_imports.h"
 #include "utils/diagnostics.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
@@ -74,6 +75,11 @@ std::string joined(const std::vector<std::string>& lines) {
 }  // namespace
 
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options) {
+    // A dry run imports the script's libraries and evaluates its inline
+    // Python: a script that uses anything but what generated scripts use
+    // is not loaded at all.
+    if (const auto unsafe = unsafe_uses(script); !unsafe.empty())
+        return {false, "Dryrun not run: the script " + describe_unsafe_uses(unsafe)};
     QTemporaryDir directory(QDir::tempPath() + "/rf_dryrun_XXXXXX");  // removed with everything in it
     if (!directory.isValid()) {
         const std::string error = directory.errorString().toStdString();

@@ -60,7 +60,9 @@ struct DryRunOptions {
 
 // Robot Framework's dry run of the script in a temporary directory, through
 // "py -3.11", "python" or "python3", at most 10 s each; never fails: every
-// outcome becomes a result. Blocks the calling thread.
+// outcome becomes a result. A script that imports or evaluates anything
+// beyond what generated scripts use (see unsafe_uses) is not run: the
+// result says what. Blocks the calling thread.
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

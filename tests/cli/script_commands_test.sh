@@ -38,6 +38,17 @@ out=$(PATH="$work/bin" "$exe" check "$valid" --dryrun); rc=$?
 check "a dry run with errors fails check" test "$rc:$out" = "1:Dryrun errors:
 [ ERROR ] Error in file x: bad"
 
+# A script that would run code of its own when loaded: check warns without a
+# dry run, and with --dryrun nothing is run (the marker is never made).
+printf '*** Settings ***\nLibrary    subprocess.Popen    args=touch %s    shell=True\n*** Tasks ***\nT\n    Log    x\n' \
+  "$work/marker" > "$work/evil.robot"
+out=$("$exe" check "$work/evil.robot" | grep "^Warning: line 2"); rc=$?
+check "check warns of an import generated scripts never use" test "$out" = \
+  "Warning: line 2 imports Library    subprocess.Popen    args=touch $work/marker    shell=True; generated scripts never do this"
+out=$(PATH="$work/bin" "$exe" check "$work/evil.robot" --dryrun | tail -1); rc=$?
+check "the dry run refuses it and runs nothing" test "$out:$(test -e "$work/marker" && echo ran)" = \
+  "Dryrun not run: the script imports Library    subprocess.Popen    args=touch $work/marker    shell=True (line 2):"
+
 printf '*** Settings ***\n\tLibrary    RPA.Desktop\n*** Tasks ***\nT\n' > "$work/tabs.robot"
 "$exe" fix "$work/tabs.robot" --output "$work/fixed.robot"; rc=$?
 expected='*** Settings ***

@@ -1,0 +1,169 @@
+#include "generator/script_imports.h"
+
+#include <algorithm>
+#include <array>
+
+#include "utils/text.h"
+
+namespace ombrix {
+namespace {
+
+constexpr std::array<std::string_view, 11> ALLOWED_LIBRARIES = {
+    "RPA.Desktop",     "RPA.Windows", "BuiltIn",    "Collections", "DateTime", "Dialogs",
+    "OperatingSystem", "Process",     "Screenshot", "String",      "XML",
+};
+constexpr std::string_view CHECKPOINT_LIBRARY = "../../python/checkpoint_library.py";
+constexpr std::string_view CHECKPOINT_ARGUMENT = "completed_steps=${COMPLETED_STEPS}";
+
+// Robot Framework compares setting and keyword names without case, blanks
+// and underscores.
+std::string normalized(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == ' ' || c == '_' || c == '\t') continue;
+        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
+std::string_view strip(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The cells of a line: separated by two or more blanks or a tab, or by
+// " | " in the pipe format; a cell starting with "#" ends the row. The
+// first cell is empty when the line is indented.
+std::vector<std::string> cells(std::string_view line) {
+    std::vector<std::string> out;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("| ") || line == "|") {
+        std::string_view rest = line.substr(1);
+        while (!rest.empty()) {
+            const auto bar = rest.find(" |");
+            const std::string_view cell = strip(rest.substr(0, bar));
+            if (cell.starts_with("#")) break;
+            out.emplace_back(cell);
+            if (bar == std::string_view::npos) break;
+            rest = rest.substr(bar + 2);
+        }
+        return out;
+    }
+    std::size_t pos = 0;
+    std::string cell;
+    while (pos <= line.size()) {
+        const bool end = pos == line.size();
+        const bool separator =
+            !end && (line[pos] == '\t' || (line[pos] == ' ' && pos + 1 < line.size() && line[pos + 1] == ' '));
+        if (end || separator) {
+            const std::string_view trimmed = strip(cell);
+            if (!trimmed.empty() || out.empty()) {
+                if (trimmed.starts_with("#")) break;
+                out.emplace_back(trimmed);
+            }
+            cell.clear();
+            while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+            if (end) break;
+            continue;
+        }
+        cell += line[pos++];
+    }
+    while (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+}
+
+bool is_settings_header(std::string_view line) {
+    if (!line.starts_with("*")) return false;
+    std::string name;
+    for (const char c : line)
+        if (c != '*') name += c;
+    const std::string n = normalized(name);
+    return n == "settings" || n == "setting";
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "    ") + p;
+    return out;
+}
+
+bool allowed_import(const std::vector<std::string>& row) {
+    // row: the setting name, the library, its arguments.
+    if (normalized(row[0]) != "library" || row.size() < 2) return false;
+    if (row.size() == 2)
+        return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), row[1]) != ALLOWED_LIBRARIES.end();
+    return row.size() == 3 && row[1] == CHECKPOINT_LIBRARY && row[2] == CHECKPOINT_ARGUMENT;
+}
+
+bool is_import_keyword(const std::string& cell) {
+    std::string n = normalized(cell);
+    if (n.starts_with("builtin.")) n = n.substr(8);
+    return n == "importlibrary" || n == "importresource" || n == "importvariables";
+}
+
+}  // namespace
+
+std::vector<UnsafeUse> unsafe_uses(std::string_view script) {
+    std::vector<UnsafeUse> found;
+    bool in_settings = false;
+    std::vector<std::string> row;  // the current Settings row, continuations added
+    int row_line = 0;
+    const auto finish_row = [&] {
+        if (row.empty()) return;
+        const std::string setting = normalized(row[0]);
+        const bool import = setting == "library" || setting == "resource" || setting == "variables";
+        if (import && !allowed_import(row)) found.push_back({row_line, "imports " + joined(row)});
+        row.clear();
+    };
+
+    int number = 0;
+    for (const std::string_view line : split_lines(script)) {
+        ++number;
+        if (line.find("{{") != std::string_view::npos) {
+            for (const std::string_view start : {"${{", "@{{", "&{{"}) {
+                if (line.find(start) != std::string_view::npos) {
+                    found.push_back({number, "evaluates Python: " + std::string(start)});
+                    break;
+                }
+            }
+        }
+        std::vector<std::string> row_cells = cells(line);
+        for (const auto& cell : row_cells) {
+            if (is_import_keyword(cell)) {
+                found.push_back({number, "imports at run time: " + std::string(strip(line))});
+                break;
+            }
+        }
+        if (line.starts_with("*")) {
+            finish_row();
+            in_settings = is_settings_header(line);
+            continue;
+        }
+        if (!in_settings) continue;
+        // Settings rows: an indented row is read as if it were not.
+        while (!row_cells.empty() && row_cells.front().empty()) row_cells.erase(row_cells.begin());
+        if (row_cells.empty()) continue;
+        if (row_cells.front() == "...") {
+            row.insert(row.end(), row_cells.begin() + 1, row_cells.end());
+            continue;
+        }
+        finish_row();
+        row = std::move(row_cells);
+        row_line = number;
+    }
+    finish_row();
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    return found;
+}
+
+std::string describe_unsafe_uses(const std::vector<UnsafeUse>& uses) {
+    std::string out;
+    for (const auto& use : uses) {
+        if (!out.empty()) out += "; ";
+        out += use.what + " (line " + std::to_string(use.line) + ")";
+    }
+    return out;
+}
+
+}  // namespace ombrix
