@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include <algorithm>
 #include <span>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "utils/dotenv.h"
 #include "utils/env.h"
 #include "utils/errors.h"
+#include "utils/file_lock.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -142,6 +144,16 @@ void Config::load(const ConfigSources& sources) {
             if (auto stored = sources.credentials->read(credential_entry_name(name))) setting->set(std::move(*stored));
         }
     }
+    {
+        std::lock_guard guard(_persist_lock);
+        _saved_values.clear();
+        _secrets_in_file.clear();
+        for (const auto names :
+             {std::span<const std::string_view>(SECRET_NAMES), std::span<const std::string_view>(FILE_SETTING_NAMES)})
+            for (const auto name : names) _saved_values[std::string(name)] = _text_setting(name)->get();
+        for (const auto name : SECRET_NAMES)
+            if (file_values.contains(std::string(name))) _secrets_in_file.emplace_back(name);
+    }
     for (const auto& dir : ensure_dirs()) diagnostic_line("Aviso: não foi possível criar o diretório " + dir);
 }
 
@@ -161,33 +173,23 @@ void Config::_persist_env() {
         for (const auto name : names)
             if (auto problem = saved_value_problem(name, _text_setting(name)->get())) throw SettingsError(*problem);
 
-    std::vector<std::string> problems;
-    EnvRewrite rewrite;
-    rewrite.line_break = LINE_BREAK;
-
-    // A secret whose store refused it keeps its .env line, so that it is
-    // not lost at the next start.
-    CredentialStore* store = nullptr;
-    {
-        std::lock_guard guard(_lock);
-        store = _credentials;
-    }
-    for (const auto name : SECRET_NAMES) {
-        const std::string value = _text_setting(name)->get();
-        try {
-            if (!store) throw CredentialStoreError("não há cofre de credenciais");
-            if (value.empty())
-                store->erase(credential_entry_name(name));
-            else
-                store->write(credential_entry_name(name), value);
-            rewrite.dropped_keys.emplace_back(name);
-        } catch (const CredentialStoreError& e) {
-            problems.push_back(std::string(name) + ": " + e.what());
-        }
-    }
-    for (const auto name : FILE_SETTING_NAMES) rewrite.file_settings.emplace_back(name, _text_setting(name)->get());
-
+    std::lock_guard persisting(_persist_lock);
     const auto path = env_path();
+    std::vector<std::string> problems;
+    // Another copy of the program (a sign-in from the command line, the
+    // window) may save at the same time: .env is read and rewritten under
+    // the lock, and only what this process changed is written.
+    FileLock lock(path.parent_path() / ".env.lock");
+    if (lock.opened() && !lock.locked())
+        throw SettingsError("Não foi possível salvar todas as configurações:\noutro processo está salvando " +
+                            path_utf8(path));
+
+    const auto changed = [&](std::string_view name) {
+        const auto saved = _saved_values.find(name);
+        return saved == _saved_values.end() || saved->second != _text_setting(name)->get();
+    };
+    std::map<std::string, std::string, std::less<>> now_saved;
+
     // An existing file that cannot be read is left alone: rewriting it
     // from nothing would lose its other lines.
     std::string existing;
@@ -198,14 +200,57 @@ void Config::_persist_env() {
         readable = text.has_value();
         if (text) existing = *text;
     }
+
+    EnvRewrite rewrite;
+    rewrite.line_break = LINE_BREAK;
+    CredentialStore* store = nullptr;
+    {
+        std::lock_guard guard(_lock);
+        store = _credentials;
+    }
+    const auto file_values = parse_dotenv(existing);
+    for (const auto name : SECRET_NAMES) {
+        // A secret that .env still holds as this process read it moves to
+        // the store. Otherwise an unchanged secret is left alone: a store
+        // that could not be read at start is never erased on that account,
+        // and a newer secret saved by another process is never overwritten.
+        const bool move_from_file =
+            std::find(_secrets_in_file.begin(), _secrets_in_file.end(), name) != _secrets_in_file.end() &&
+            file_values.contains(std::string(name)) && file_values.at(std::string(name)) == _text_setting(name)->get();
+        if (!changed(name) && !move_from_file) continue;
+        const std::string value = _text_setting(name)->get();
+        try {
+            if (!store) throw CredentialStoreError("não há cofre de credenciais");
+            if (value.empty())
+                store->erase(credential_entry_name(name));
+            else
+                store->write(credential_entry_name(name), value);
+            // A secret whose store refused it keeps its .env line, so that
+            // it is not lost at the next start.
+            rewrite.dropped_keys.emplace_back(name);
+            now_saved[std::string(name)] = value;
+        } catch (const CredentialStoreError& e) {
+            problems.push_back(std::string(name) + ": " + e.what());
+        }
+    }
+    for (const auto name : FILE_SETTING_NAMES) {
+        rewrite.file_settings.emplace_back(name, _text_setting(name)->get());
+        if (!changed(name)) rewrite.kept_keys.emplace_back(name);
+    }
+
     if (!readable) {
-        problems.push_back("não foi possível ler " + path.string());
+        problems.push_back("não foi possível ler " + path_utf8(path));
     } else {
         try {
             write_file_atomically(path, rewrite_dotenv(existing, rewrite));
+            for (const auto& [name, value] : rewrite.file_settings) now_saved[name] = value;
         } catch (const std::exception& e) {
             problems.push_back(e.what());
         }
+    }
+    for (auto& [name, value] : now_saved) {
+        _saved_values[name] = value;
+        std::erase(_secrets_in_file, name);
     }
 
     if (!problems.empty()) {

@@ -100,10 +100,15 @@ public:
     // the directories that could not be created.
     std::vector<std::string> ensure_dirs();
 
-    // Stores the six persisted settings: the secrets in the credential store,
-    // the others as lines of .env. Throws SettingsError with the text to show
-    // when something could not be stored; what could be stored is stored.
-    // A value that cannot be saved (see saved_value_problem) stores nothing.
+    // Stores the persisted settings that this process changed since it
+    // loaded or last saved them: the secrets in the credential store, the
+    // others as lines of .env, read again and rewritten under a lock file
+    // (.env.lock), so that another copy of the program that saved other
+    // settings meanwhile keeps them. A secret that .env still holds moves to
+    // the store; a file setting without a line is added. Throws
+    // SettingsError with the text to show when something could not be
+    // stored; what could be stored is stored. A value that cannot be saved
+    // (see saved_value_problem) stores nothing.
     void _persist_env();
 
     // A setting as text: booleans true/false, numbers in their shortest form.
@@ -119,6 +124,12 @@ private:
 
     std::filesystem::path _base_dir;
     CredentialStore* _credentials = nullptr;
+
+    std::mutex _persist_lock;  // one persist at a time in this process
+    // The persisted settings' values as loaded or last saved, and the
+    // secrets that still have a line in .env; under _persist_lock.
+    std::map<std::string, std::string, std::less<>> _saved_values;
+    std::vector<std::string> _secrets_in_file;
 };
 
 // Why `value` cannot be saved as the setting `name`: a line break or a NUL

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "app/application.h"
@@ -12,7 +14,9 @@
 #include "platform/capture_backend.h"
 #include "platform/stop_signals.h"
 #include "recorder/session.h"
+#include "utils/atomic_file.h"
 #include "utils/diagnostics.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
@@ -25,6 +29,51 @@ int usage(std::ostream& err, const std::string& problem) {
     err << "Uso: ombrix-recorder record [--output ARQUIVO] [--seconds N] [--name NOME] [--description TEXTO] "
            "[--clipboard]\n";
     return 2;
+}
+
+// Whether a file can be made in the folder of `path`: a recording must not
+// be captured for nothing because its output cannot be written at the end.
+bool output_folder_takes_files(const std::string& path, std::string& problem) {
+    namespace fs = std::filesystem;
+    const fs::path target = utf8_path(path);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) {
+        problem = "a pasta " + path_utf8(folder) + " não existe";
+        return false;
+    }
+    if (fs::is_directory(target, error)) {
+        problem = path + " é uma pasta";
+        return false;
+    }
+    const fs::path probe = folder / (".ombrix-probe-" + std::to_string(now_seconds()));
+    if (!std::ofstream(probe)) {
+        problem = "não é possível criar arquivos em " + path_utf8(folder);
+        return false;
+    }
+    fs::remove(probe, error);
+    return true;
+}
+
+// Where a recording goes when its output cannot be written: a new file in
+// RECORDINGS_DIR that replaces nothing.
+std::optional<std::string> save_elsewhere(const std::string& document, long long started) {
+    namespace fs = std::filesystem;
+    const fs::path folder = utf8_path(config.RECORDINGS_DIR.get());
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path candidate =
+            folder / ("gravacao_" + std::to_string(started) + (n ? "_" + std::to_string(n) : "") + ".json");
+        if (fs::exists(candidate, error)) continue;
+        try {
+            write_file_atomically(candidate, document);
+            return path_utf8(candidate);
+        } catch (const FileWriteError&) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -42,6 +91,12 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
         } catch (const std::exception&) {
             return usage(err, "--seconds precisa de um número de segundos maior que zero: " + *given);
         }
+    }
+
+    const auto output = parsed.option("--output");
+    if (std::string problem; output && !output_folder_takes_files(*output, problem)) {
+        err << "Não é possível gravar em " << *output << ": " << problem << "\n";
+        return 2;
     }
 
     RecordingOptions options = application.recording_options();
@@ -88,7 +143,13 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
     if (!settled) diagnostic_line("[INSPECT] inspeções ainda em curso; os cliques restantes ficam sem elemento");
     const std::string document = session->recording.to_json(true);
     diagnostic_line("Gravação parada: " + std::to_string(session->recording.action_count()) + " ações.");
-    const bool written = write_output(parsed.option("--output"), document + "\n", out, err);
+    bool written = write_output(output, document + "\n", out, err);
+    if (!written && output) {
+        // The actions are not lost: the document goes where the window
+        // keeps recordings.
+        if (const auto saved = save_elsewhere(document + "\n", static_cast<long long>(session->recording.started_at)))
+            err << "A gravação foi salva em " << *saved << "\n";
+    }
     if (!settled) {
         // An application that hangs its accessibility service would keep
         // the inspection, and with it the exit, waiting: the document is

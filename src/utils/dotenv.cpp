@@ -73,19 +73,29 @@ std::string parse_value(std::string_view raw) {
     return std::string(value);
 }
 
+// The key a line assigns, as the reader sees it (blanks, "export "); empty
+// for comments, blank lines and lines without "=". `value` gets the raw text
+// after the "=".
+std::string_view line_key(std::string_view line, std::string_view* value = nullptr) {
+    const std::string_view content = trim(line);
+    if (content.empty() || content.front() == '#') return {};
+    const auto eq = content.find('=');
+    if (eq == std::string_view::npos) return {};
+    std::string_view key = trim(content.substr(0, eq));
+    if (key.substr(0, 7) == "export " || key.substr(0, 7) == "export\t") key = trim(key.substr(7));
+    if (value) *value = content.substr(eq + 1);
+    return key;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> parse_dotenv(std::string_view text) {
     std::map<std::string, std::string> values;
     for (std::string_view line : file_lines(strip_bom(text))) {
-        const std::string_view content = trim(line);
-        if (content.empty() || content.front() == '#') continue;
-        const auto eq = content.find('=');
-        if (eq == std::string_view::npos) continue;
-        std::string_view key = trim(content.substr(0, eq));
-        if (key.substr(0, 7) == "export " || key.substr(0, 7) == "export\t") key = trim(key.substr(7));
+        std::string_view raw;
+        const std::string_view key = line_key(line, &raw);
         if (key.empty()) continue;
-        values[std::string(key)] = parse_value(content.substr(eq + 1));
+        values[std::string(key)] = parse_value(raw);
     }
     return values;
 }
@@ -108,13 +118,21 @@ std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite)
         out += line;
         out += rewrite.line_break;
     };
-    for (std::string_view line : file_lines(existing)) {
-        const std::string_view key = trim(line.substr(0, line.find('=')));
+    const auto kept = [&](std::string_view key) {
+        return std::find(rewrite.kept_keys.begin(), rewrite.kept_keys.end(), key) != rewrite.kept_keys.end();
+    };
+    // Keys are matched exactly as the reader reads them, so that a line
+    // with "export " or after a byte order mark is replaced or dropped too.
+    for (std::string_view line : file_lines(strip_bom(existing))) {
+        const std::string_view key = line_key(line);
         const auto setting = std::find_if(rewrite.file_settings.begin(), rewrite.file_settings.end(),
                                           [&](const auto& entry) { return entry.first == key; });
         if (setting != rewrite.file_settings.end()) {
             written[static_cast<std::size_t>(setting - rewrite.file_settings.begin())] = true;
-            emit(setting->first + "=" + setting->second);
+            if (kept(key))
+                emit(line);
+            else
+                emit(setting->first + "=" + setting->second);
         } else if (std::find(rewrite.dropped_keys.begin(), rewrite.dropped_keys.end(), key) ==
                    rewrite.dropped_keys.end()) {
             emit(line);
@@ -124,7 +142,14 @@ std::string rewrite_dotenv(std::string_view existing, const EnvRewrite& rewrite)
         const auto& [key, value] = rewrite.file_settings[i];
         if (!written[i] && !value.empty()) emit(key + "=" + value);
     }
+
     return out;
+}
+
+bool dotenv_has_key(std::string_view text, std::string_view key) {
+    for (std::string_view line : file_lines(strip_bom(text)))
+        if (line_key(line) == key) return true;
+    return false;
 }
 
 }  // namespace ombrix

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/memory_credential_store.h"
+#include "utils/dotenv.h"
 #include "utils/errors.h"
 
 namespace ombrix {
@@ -101,7 +102,8 @@ TEST_F(ConfigTest, PersistMovesSecretsToTheStoreAndRewritesTheFile) {
     c._persist_env();
     EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), std::nullopt);
     for (const auto& entry : fs::directory_iterator(root / "base"))
-        EXPECT_EQ(entry.path().filename(), ".env") << "temporary file left behind";
+        EXPECT_TRUE(entry.path().filename() == ".env" || entry.path().filename() == ".env.lock")
+            << "temporary file left behind: " << entry.path();
 }
 
 // A value with a line break would add lines of its own to .env: nothing at
@@ -121,6 +123,72 @@ TEST_F(ConfigTest, ValuesWithLineBreaksOrNulAreNeverSaved) {
     EXPECT_EQ(saved_value_problem("CLAUDE_MODEL", "x\ny"),
               "O valor de CLAUDE_MODEL não pode conter quebras de linha nem caracteres nulos.");
     EXPECT_EQ(saved_value_problem("CLAUDE_MODEL", "claude-opus-4-6 #1\t"), std::nullopt);
+}
+
+// Two copies of the program that each save a setting of their own (a
+// sign-in while the settings dialog saves): neither undoes the other, and
+// a secret that one of them never touched is neither rewritten nor erased.
+TEST_F(ConfigTest, ConcurrentSavesKeepEachOthersChanges) {
+    write_env("export ANTHROPIC_API_KEY=sk-old\nFOO=bar\n");
+    Config login, dialog;
+    load(login);
+    load(dialog);
+    dialog.CLAUDE_MODEL.set("claude-sonnet");
+    dialog.ANTHROPIC_API_KEY.set("sk-new");
+    dialog._persist_env();
+    // The sign-in read its settings before the dialog saved.
+    login.PLATFORM_JWT_TOKEN.set("jwt");
+    login.PLATFORM_AUTH_EMAIL.set("ana@ex.com");
+    login._persist_env();
+    EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), "sk-new");
+    EXPECT_EQ(store.read(credential_entry_name("PLATFORM_JWT_TOKEN")), "jwt");
+    const auto values = parse_dotenv(read_env());
+    EXPECT_EQ(values.at("CLAUDE_MODEL"), "claude-sonnet");
+    EXPECT_EQ(values.at("PLATFORM_AUTH_EMAIL"), "ana@ex.com");
+    EXPECT_EQ(values.at("FOO"), "bar");
+    EXPECT_FALSE(values.contains("ANTHROPIC_API_KEY")) << read_env();  // "export " line moved to the store
+
+    // At the same time, many times over: every change arrives.
+    std::thread a([&] {
+        for (int i = 0; i < 20; ++i) {
+            dialog.RECORDINGS_DIR.set("/gravacoes/" + std::to_string(i));
+            dialog._persist_env();
+        }
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 20; ++i) {
+            login.PLATFORM_API_URL.set("https://p" + std::to_string(i));
+            login._persist_env();
+        }
+    });
+    a.join();
+    b.join();
+    const auto final_values = parse_dotenv(read_env());
+    EXPECT_EQ(final_values.at("RECORDINGS_DIR"), "/gravacoes/19");
+    EXPECT_EQ(final_values.at("PLATFORM_API_URL"), "https://p19");
+    EXPECT_EQ(final_values.at("CLAUDE_MODEL"), "claude-sonnet");
+}
+
+// A secret cleared in the settings is removed from .env whatever form its
+// line has (after a byte order mark, with "export ").
+TEST_F(ConfigTest, ClearedSecretsLeaveNoLineBehind) {
+    write_env("\xEF\xBB\xBFPLATFORM_JWT_TOKEN=old-jwt\n  export   ANTHROPIC_API_KEY = sk-old\n");
+    Config c;
+    load(c);
+    EXPECT_EQ(c.PLATFORM_JWT_TOKEN.get(), "old-jwt");
+    EXPECT_EQ(c.ANTHROPIC_API_KEY.get(), "sk-old");
+    c.PLATFORM_JWT_TOKEN.set("");
+    c.ANTHROPIC_API_KEY.set("");
+    c._persist_env();
+    const std::string text = read_env();
+    EXPECT_EQ(text.find("old"), std::string::npos) << text;
+    // A new start, without the variables this process took from the file.
+    ::unsetenv("PLATFORM_JWT_TOKEN");
+    ::unsetenv("ANTHROPIC_API_KEY");
+    Config again;
+    load(again);
+    EXPECT_EQ(again.PLATFORM_JWT_TOKEN.get(), "");
+    EXPECT_EQ(again.ANTHROPIC_API_KEY.get(), "");
 }
 
 TEST_F(ConfigTest, PersistFailuresAreReportedAndLoseNothing) {

@@ -13,6 +13,13 @@ check "zero seconds is wrong usage" test "$rc" = 2
 "$exe" record extra >/dev/null 2>&1; rc=$?
 check "a stray argument is wrong usage" test "$rc" = 2
 
+# An output that cannot be written is refused before anything is captured.
+"$exe" record --seconds 1 --output "$work/missing/rec.json" >/dev/null 2>"$work/err"; rc=$?
+check "an output folder that does not exist is wrong usage (2)" test "$rc" = 2
+check "saying so" grep -q "missing não existe" "$work/err"
+"$exe" record --seconds 1 --output "$work" >/dev/null 2>&1; rc=$?
+check "an output that is a folder is wrong usage (2)" test "$rc" = 2
+
 env -u DISPLAY "$exe" record --seconds 1 >"$work/out" 2>"$work/err"; rc=$?
 check "without a display the command exits with 2" test "$rc" = 2
 check "with a clear message" grep -q "display X11" "$work/err"

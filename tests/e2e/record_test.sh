@@ -145,6 +145,22 @@ wait "$recorder"; rc=$?
 check "SIGTERM ends the run with 0" test "$rc" = 0
 check "and writes the document" /usr/bin/python3 -c "import json,sys; d=json.load(open(sys.argv[1])); assert d['actions'] == []" "$work/empty.json"
 
+# An output folder that stops taking files during the run: the recording is
+# not lost, it goes to RECORDINGS_DIR, and the run says where (exit 1).
+mkdir -p "$work/out"
+"$exe" record --seconds 60 --output "$work/out/rec.json" 2>"$work/err3" &
+recorder=$!
+for _ in $(seq 100); do grep -q "Gravando" "$work/err3" && break; sleep 0.1; done
+if [ "$(id -u)" = 0 ]; then chattr +i "$work/out"; else chmod 555 "$work/out"; fi
+kill -TERM "$recorder"
+wait "$recorder"; rc=$?
+if [ "$(id -u)" = 0 ]; then chattr -i "$work/out"; else chmod 755 "$work/out"; fi
+saved=$(sed -n 's/^A gravação foi salva em //p' "$work/err3")
+check "an output that cannot be written fails the run (1)" test "$rc" = 1
+check "and the recording is saved in RECORDINGS_DIR instead" \
+  /usr/bin/python3 -c "import json,sys; json.load(open(sys.argv[1])); assert sys.argv[1].startswith(sys.argv[2])" \
+  "$saved" "$HOME/.ombrix-recorder/recordings/gravacao_"
+
 # The reader takes the screenshot paths back: a preview lists them.
 "$exe" preview "$work/recording.json" >/dev/null 2>"$work/preview_err"
 check "the recording reads back with its screenshots" grep -q "$work/shots/session_" "$work/preview_err"

@@ -24,6 +24,9 @@
 #include "platform/win32/win_input.h"
 #include "recorder/input_listener.h"
 #include "recorder/window_info.h"
+#include "utils/atomic_file.h"
+#include "utils/file_lock.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 #include "utils/wide_text.h"
 
@@ -108,6 +111,23 @@ void check_window_queries(WindowSystem& windows) {
     DestroyWindow(hidden);
     DestroyWindow(blank);
     pump(200ms);
+}
+
+// The shared .env is replaced whole and rewritten under a lock file.
+void check_files(const std::filesystem::path& dir) {
+    bool replaced = false;
+    try {
+        write_file_atomically(dir / "gravação.json", "one");
+        write_file_atomically(dir / "gravação.json", "two");
+        replaced = read_file(dir / "gravação.json") == "two";
+    } catch (const FileWriteError& e) {
+        check("a file is replaced whole", false, e.what());
+        return;
+    }
+    check("a file is replaced whole", replaced);
+    const FileLock first(dir / ".env.lock");
+    const FileLock second(dir / ".env.lock", std::chrono::milliseconds(100));
+    check("a lock file keeps a second holder out", first.locked() && second.opened() && !second.locked());
 }
 
 void check_credentials() {
@@ -350,6 +370,8 @@ int main() {
         std::filesystem::temp_directory_path() / ("ombrix-win-check-" + std::to_string(GetCurrentProcessId()));
     check_window_queries(*backend->windows);
     check_credentials();
+    std::filesystem::create_directories(dir);
+    check_files(dir);
     check_screen(*backend->screen);
     check_hooks(*backend->input);
     check_listener(*backend, dir);
