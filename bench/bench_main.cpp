@@ -19,6 +19,7 @@
 
 #include "generator/claude_generator.h"
 #include "generator/prompt_templates.h"
+#include "generator/robot_formatter.h"
 #include "models/recording.h"
 #include "utils/image_utils.h"
 
@@ -246,6 +247,24 @@ int main(int argc, char** argv) {
         std::printf("%-38s %10.2f %12.2f %7.1fx %8.1fx-%.1fx\n", row.label, median(row.ours), median(row.theirs),
                     median(row.ratios), *low, *high);
     }
+
+    // The script check on one line of 10,000 and of 40,000 variable
+    // references: 4x the input should take about 4x the time (16x would be
+    // quadratic).
+    const auto reference_line = [](int count) {
+        std::string script = "*** Tasks ***\nT\n    Log Many";
+        for (int i = 0; i < count; ++i) script += "    ${V" + std::to_string(i) + "}";
+        return script + "\n";
+    };
+    const std::string small = reference_line(10'000), large = reference_line(40'000);
+    std::vector<double> scaling;
+    for (int round = 0; round < rounds; ++round) {
+        const double small_ms = median_ms(repeats, [&] { (void)validate_script(small); });
+        const double large_ms = median_ms(repeats, [&] { (void)validate_script(large); });
+        scaling.push_back(large_ms / small_ms);
+    }
+    std::printf("%-38s %37.1fx (linear: about 4x)\n", "check 40,000 vs 10,000 refs on a line", median(scaling));
+
     if (!same_document) {
         std::cerr << "warning: the baseline wrote a different document; the write ratio compares unequal work\n";
         return 1;

@@ -47,8 +47,9 @@ ParsedArgs parse_args(const std::vector<std::string>& args, std::size_t first,
 }
 
 std::optional<std::string> read_file_bytes(const std::string& path, std::ostream& err) {
-    auto bytes = read_file(utf8_path(path));
-    if (!bytes) err << "Não foi possível ler " << path << "\n";
+    std::string problem;
+    auto bytes = read_file(utf8_path(path), &problem);
+    if (!bytes) err << "Não foi possível ler " << path << ": " << problem << "\n";
     return bytes;
 }
 

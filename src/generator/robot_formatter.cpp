@@ -37,9 +37,15 @@ std::string upper(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
 }
 
-// Every variable reference "${name}" of a line, left to right, as the names.
-std::vector<std::string_view> references(std::string_view line) {
-    std::vector<std::string_view> names;
+struct Reference {
+    std::string_view name;
+    bool assigned = false;  // followed by "=" or "    ="
+};
+
+// Every variable reference "${name}" of a line, left to right. One pass:
+// a line may hold tens of thousands of them.
+std::vector<Reference> references(std::string_view line) {
+    std::vector<Reference> found;
     std::size_t pos = 0;
     while ((pos = line.find("${", pos)) != std::string_view::npos) {
         const auto close = line.find('}', pos + 2);
@@ -48,10 +54,12 @@ std::vector<std::string_view> references(std::string_view line) {
             ++pos;
             continue;
         }
-        names.push_back(line.substr(pos + 2, close - pos - 2));
+        const std::string_view after = line.substr(close + 1);
+        found.push_back(
+            {line.substr(pos + 2, close - pos - 2), starts_with(after, "=") || starts_with(after, "    =")});
         pos = close + 1;
     }
-    return names;
+    return found;
 }
 
 // The name of a reference that `text` starts with, or empty.
@@ -110,11 +118,14 @@ std::vector<std::string> _check_variable_consistency(std::string_view script) {
             if (!starts_with(trimmed, "***")) continue;
             in_variables = false;
         }
-        for (const std::string_view name : references(line)) {
-            const std::string reference = "${" + std::string(name) + "}";
-            if (contains(line, reference + "=") || contains(line, reference + "    =")) continue;
-            referenced.insert(upper(name));
-        }
+        // A name assigned anywhere on the line ("${x}=" or "${x}    =") is
+        // not a use of it on that line.
+        const auto found = references(line);
+        std::set<std::string_view> assigned_here;
+        for (const auto& reference : found)
+            if (reference.assigned) assigned_here.insert(reference.name);
+        for (const auto& reference : found)
+            if (!assigned_here.contains(reference.name)) referenced.insert(upper(reference.name));
     }
 
     std::set<std::string> assigned;

@@ -25,15 +25,27 @@ std::string without_trailing_slashes(std::string url) {
     return url;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string* problem,
+                                     std::uintmax_t max_bytes) {
+    const auto fail = [&](std::string why) -> std::optional<std::string> {
+        if (problem) *problem = std::move(why);
+        return std::nullopt;
+    };
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return std::nullopt;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) return fail("o arquivo não existe");
+    if (!std::filesystem::is_regular_file(status)) return fail("não é um arquivo comum");
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return fail("o arquivo não pode ser lido");
+    if (size > max_bytes) return fail("o arquivo passa de " + std::to_string(max_bytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
+    if (!in) return fail("o arquivo não pode ser lido");
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    // A file that grew meanwhile is read up to the limit only.
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return fail("o arquivo não pode ser lido");
+    return bytes;
 }
 
 }  // namespace ombrix

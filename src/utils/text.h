@@ -2,6 +2,7 @@
 
 // Small text and file helpers shared across the program.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,8 +19,14 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // `url` without any trailing "/".
 std::string without_trailing_slashes(std::string url);
 
-// The whole file as bytes; nothing when it is missing, a directory or
-// cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+// The largest file read whole: documents, scripts, .env.
+inline constexpr std::uintmax_t MAX_FILE_BYTES = 64ull << 20;
+
+// The whole file as bytes; nothing when it is missing, not a regular file
+// (a folder, a FIFO that would block, a device like /dev/zero that never
+// ends), larger than `max_bytes`, or cannot be read. `problem` gets the
+// reason in Portuguese.
+std::optional<std::string> read_file(const std::filesystem::path& path, std::string* problem = nullptr,
+                                     std::uintmax_t max_bytes = MAX_FILE_BYTES);
 
 }  // namespace ombrix

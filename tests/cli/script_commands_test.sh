@@ -28,6 +28,23 @@ printf 'not json' > "$work/bad.json"
 check "an unreadable recording is wrong input (2)" test "$rc" = 2
 "$exe" check "$work/missing.robot" >/dev/null 2>&1; rc=$?
 check "a missing script is wrong input (2)" test "$rc" = 2
+# Only regular files of at most 64 MiB are read: a FIFO would hang the
+# command, /dev/zero would grow until memory runs out.
+mkfifo "$work/fifo.robot"
+truncate -s 65M "$work/huge.robot"
+for input in "$work/fifo.robot" /dev/zero "$work/huge.robot"; do
+  for command in check fix manifest preview upload; do
+    out=$(timeout 10 "$exe" "$command" "$input" 2>&1 >/dev/null); rc=$?
+    check "$command refuses $(basename "$input") at once with 2" test "$rc" = 2
+  done
+  out=$(timeout 10 "$exe" check "$valid" --recording "$input" 2>&1 >/dev/null); rc=$?
+  check "check --recording refuses $(basename "$input") with 2" test "$rc" = 2
+done
+out=$(timeout 10 "$exe" check "$work/fifo.robot" 2>&1)
+check "saying it is no regular file" test "$out" = "Não foi possível ler $work/fifo.robot: não é um arquivo comum"
+out=$(timeout 10 "$exe" check "$work/huge.robot" 2>&1)
+check "or that it is too large" test "$out" = "Não foi possível ler $work/huge.robot: o arquivo passa de 64 MiB"
+
 "$exe" check >/dev/null 2>&1; rc=$?
 check "check without a script is wrong usage (2)" test "$rc" = 2
 
