@@ -9,6 +9,7 @@
 #include "cli/platform_commands.h"
 #include "cli/record_command.h"
 #include "cli/script_commands.h"
+#include "cli/terminal_text.h"
 #include "utils/diagnostics.h"
 #include "utils/errors.h"
 
@@ -86,9 +87,15 @@ void print_usage(std::ostream& out) {
            "  help                      mostra esta ajuda\n";
 }
 
-int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& raw_out, std::ostream& raw_err) {
     // The command line's diagnostics go to standard error as they come.
     set_diagnostic_sink(write_stderr_line);
+    // Messages are lines for a terminal: control characters in them (from
+    // window titles, the platform's answers, script lines) are escaped.
+    // Documents and scripts written to standard output stay byte for byte.
+    TerminalLineFilter err_lines(raw_err.rdbuf()), out_lines(raw_out.rdbuf());
+    std::ostream err(&err_lines), line_out(&out_lines);
+    std::ostream& out = raw_out;
     if (args.empty() || args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
         print_usage(out);
         return 0;
@@ -96,7 +103,7 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (args[0] == "settings") {
         if (args.size() == 1) {
             start_up();
-            return settings_list(out);
+            return settings_list(line_out);
         }
         if (args[1] == "set" && args.size() == 4) {
             start_up();
@@ -106,14 +113,20 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return 2;
     }
     using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    const std::pair<const char*, Command> commands[] = {{"generate", command_generate}, {"preview", command_preview},
-                                                        {"check", command_check},       {"fix", command_fix},
-                                                        {"manifest", command_manifest}, {"login", command_login},
-                                                        {"upload", command_upload},     {"record", command_record}};
-    for (const auto& [name, command] : commands) {
-        if (args[0] == name) {
+    struct Entry {
+        const char* name;
+        Command command;
+        bool prints_lines;  // standard output is messages, not a document
+    };
+    const Entry commands[] = {
+        {"generate", command_generate, false}, {"preview", command_preview, false},   {"check", command_check, true},
+        {"fix", command_fix, false},           {"manifest", command_manifest, false}, {"login", command_login, true},
+        {"upload", command_upload, true},      {"record", command_record, false},
+    };
+    for (const auto& entry : commands) {
+        if (args[0] == entry.name) {
             start_up();
-            return command(args, out, err);
+            return entry.command(args, entry.prints_lines ? line_out : out, err);
         }
     }
     err << "Comando desconhecido: " << args[0] << "\n";

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "utils/utf8.h"
+
 namespace ombrix {
 namespace {
 
@@ -21,7 +23,7 @@ DiagnosticSink& current_sink() {
 }  // namespace
 
 void write_stderr_line(std::string_view line) {
-    std::string text(line);
+    std::string text = escape_control_characters(line);
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);

@@ -20,7 +20,9 @@ void diagnostic_line(std::string_view line);
 // standard error.
 DiagnosticSink set_diagnostic_sink(DiagnosticSink sink);
 
-// Writes a line and a line break to standard error in a single write.
+// Writes a line and a line break to standard error in a single write, its
+// control characters escaped (a window title cannot recolour the terminal or
+// forge a line).
 void write_stderr_line(std::string_view line);
 
 }  // namespace ombrix

@@ -28,6 +28,12 @@ printf 'not json' > "$work/bad.json"
 check "an unreadable recording is wrong input (2)" test "$rc" = 2
 "$exe" check "$work/missing.robot" >/dev/null 2>&1; rc=$?
 check "a missing script is wrong input (2)" test "$rc" = 2
+# Text from elsewhere reaches the terminal with its control characters escaped.
+printf '*** Tasks ***\nT\n    Log    ${A\033[2J\033]0;x\007B}\n' > "$work/ctl.robot"
+out=$("$exe" check "$work/ctl.robot" | tail -1)
+check "control characters in check's lines are escaped" test "$out" = \
+  'Warning: variable ${A\x1b[2J\x1b]0;X\x07B} is referenced but not declared in *** Variables ***'
+
 # Only regular files of at most 64 MiB are read: a FIFO would hang the
 # command, /dev/zero would grow until memory runs out.
 mkfifo "$work/fifo.robot"
