@@ -33,6 +33,9 @@ void ensure_vips() {
         // Screenshot files are rewritten under the same names between runs;
         // the operation cache would hand back the old pixels.
         vips_cache_set_max(0);
+        // Loaders that libvips does not consider safe for files from
+        // elsewhere (ImageMagick, PDF, SVG, FITS, MATLAB, ...) are never used.
+        vips_block_untrusted_set(TRUE);
         // Its warnings ("error in tile ...") repeat what the ImageError says.
         g_log_set_handler(
             "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
@@ -65,6 +68,19 @@ void check_size(int width, int height) {
 void check_name(const std::string& name) {
     // vips reads "name[options]" as load options; only plain names.
     if (name.empty() || name.back() == ']') throw ImageError("nome de imagem inválido: " + name);
+}
+
+// A document names its screenshot files: only the formats the recorder
+// writes are read from them, whatever the file is called (a CSV, an SVG or a
+// PDF named "action_0001.png" is refused before any loader sees it).
+void require_png_or_jpeg(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
+    const bool png = bytes == std::string_view("\x89PNG\r\n\x1a\n", 8);
+    const bool jpeg = bytes.substr(0, 3) == "\xFF\xD8\xFF";
+    if (!png && !jpeg) throw ImageError("não é uma imagem PNG nem JPEG: " + path_utf8(path));
 }
 
 VImage open_image(const std::filesystem::path& path) {
@@ -234,6 +250,7 @@ std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_hei
 
 std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
     return guarded(path, [&] {
+        require_png_or_jpeg(path);
         if (const auto jpeg = read_jpeg_file(path)) {
             if (auto bytes = compress_jpeg(*jpeg, max_width, quality)) return std::move(*bytes);
         }
@@ -249,6 +266,7 @@ std::string screenshot_to_base64(const std::filesystem::path& path, int max_widt
 
 Image create_thumbnail(const std::filesystem::path& path, int box_width, int box_height) {
     return guarded(path, [&] {
+        require_png_or_jpeg(path);
         if (const auto jpeg = read_jpeg_file(path)) {
             JpegDecoder decoder(*jpeg);
             if (decoder.ok()) {

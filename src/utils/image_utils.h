@@ -27,7 +27,8 @@ struct Image {
 };
 
 // The image as JPEG bytes, scaled down with Lanczos to `max_width` when it
-// is wider (height truncated), as 8-bit RGB. Throws ImageError; images over
+// is wider (height truncated), as 8-bit RGB. Throws ImageError; files that
+// are not PNG or JPEG (by their bytes, whatever their name) and images over
 // 120 megapixels are refused. Keeps its decoding buffer (up to a 4K
 // screen's size) with the calling thread for the next call.
 std::string compress_screenshot(const std::filesystem::path& path, int max_width = 800, int quality = 70);
@@ -36,7 +37,7 @@ std::string compress_screenshot(const std::filesystem::path& path, int max_width
 std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800);
 
 // The image shrunk with Lanczos to fit inside the box, keeping its aspect
-// ratio; never enlarged. Throws ImageError.
+// ratio; never enlarged. PNG and JPEG files only. Throws ImageError.
 Image create_thumbnail(const std::filesystem::path& path, int box_width = 120, int box_height = 80);
 
 // PNG of 8-bit RGB pixels; nothing on failure.

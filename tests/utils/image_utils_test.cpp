@@ -145,6 +145,29 @@ TEST_F(ImageUtilsTest, UnreadableFilesFail) {
     }
 }
 
+// A document names its screenshot files: whatever they are called, only PNG
+// and JPEG bytes are read (libvips would read CSV, SVG, PDF and more).
+TEST_F(ImageUtilsTest, OnlyPngAndJpegAreReadAsScreenshots) {
+    std::ofstream(dir / "action_0001.png") << "1,2,3\n4,5,6\n";
+    std::ofstream(dir / "action_0002.jpg")
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";
+    make("real.webp", 40, 30);
+    fs::copy_file(dir / "real.webp", dir / "action_0003.png");
+    for (const char* name : {"action_0001.png", "action_0002.jpg", "action_0003.png"}) {
+        try {
+            (void)compress_screenshot(dir / name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find("não é uma imagem PNG nem JPEG"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(create_thumbnail(dir / name, 80, 56), ImageError) << name;
+    }
+    // A PNG named .jpg is still a PNG.
+    make("real.png", 40, 30);
+    fs::copy_file(dir / "real.png", dir / "action_0004.jpg");
+    EXPECT_EQ(decode_image(compress_screenshot(dir / "action_0004.jpg")).width, 40);
+}
+
 // A small file whose header claims 65000 x 65000 pixels is refused before
 // any pixel memory is taken.
 TEST_F(ImageUtilsTest, ImagesClaimingHugeSizesAreRefused) {
