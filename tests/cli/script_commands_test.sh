@@ -91,15 +91,15 @@ check "fix to standard output is byte for byte the same" cmp -s <("$exe" fix "$w
 # anyone else): the write fails, says so, and the old file stays whole.
 mkdir "$work/locked"
 echo "old script" > "$work/locked/out.robot"
-if [ "$(id -u)" = 0 ]; then chattr +i "$work/locked"; else chmod 555 "$work/locked"; fi
-if touch "$work/locked/probe" 2>/dev/null; then
-  echo "skip - cannot make a folder refuse new files here"; rm -f "$work/locked/probe"
+lock_dir "$work/locked"
+if ! refuses_new_files "$work/locked"; then
+  echo "skip - cannot make a folder refuse new files here"
 else
   out=$("$exe" fix "$work/tabs.robot" --output "$work/locked/out.robot" 2>&1); rc=$?
   check "a refused output file fails fix (1) with its name" test "$rc:$(echo "$out" | grep -c "locked/out.robot")" = "1:1"
   check "the old output file is kept whole" test "$(cat "$work/locked/out.robot")" = "old script"
 fi
-if [ "$(id -u)" = 0 ]; then chattr -i "$work/locked"; else chmod 755 "$work/locked"; fi
+unlock_dir "$work/locked"
 
 out=$("$exe" manifest "$valid"); rc=$?
 check "manifest prints the steps as JSON" test "$rc:$(echo "$out" | head -7)" = '0:[

@@ -151,10 +151,10 @@ mkdir -p "$work/out"
 "$exe" record --seconds 60 --output "$work/out/rec.json" 2>"$work/err3" &
 recorder=$!
 for _ in $(seq 100); do grep -q "Gravando" "$work/err3" && break; sleep 0.1; done
-if [ "$(id -u)" = 0 ]; then chattr +i "$work/out"; else chmod 555 "$work/out"; fi
+lock_dir "$work/out"
 kill -TERM "$recorder"
 wait "$recorder"; rc=$?
-if [ "$(id -u)" = 0 ]; then chattr -i "$work/out"; else chmod 755 "$work/out"; fi
+unlock_dir "$work/out"
 saved=$(sed -n 's/^A gravação foi salva em //p' "$work/err3")
 check "an output that cannot be written fails the run (1)" test "$rc" = 1
 check "and the recording is saved in RECORDINGS_DIR instead" \

@@ -36,3 +36,13 @@ start_server() {
   for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.1; done
   server_port=$(cat "$port_file")
 }
+
+# `lock_dir DIR` makes a folder refuse new files, even for root (immutable
+# where the file system has it, else no write permission); `unlock_dir DIR`
+# undoes it. `refuses_new_files DIR` tells whether it worked here.
+lock_dir() { if [ "$(id -u)" = 0 ]; then chattr +i "$1"; else chmod 555 "$1"; fi; }
+unlock_dir() { if [ "$(id -u)" = 0 ]; then chattr -i "$1"; else chmod 755 "$1"; fi; }
+refuses_new_files() {
+  if touch "$1/.probe" 2>/dev/null; then rm -f "$1/.probe"; return 1; fi
+  return 0
+}
