@@ -11,7 +11,7 @@ PACKAGES=(
   nlohmann-json3-dev libsimdjson-dev
   libvips-dev libjpeg62-turbo-dev
   libsecret-1-dev libglib2.0-dev
-  libx11-dev libxtst-dev libxrandr-dev libxext-dev libxkbcommon-x11-dev libxfixes-dev libatspi2.0-dev
+  libx11-dev libxtst-dev libxrandr-dev libxext-dev libxkbcommon-x11-dev libxcb-xkb-dev libxfixes-dev libatspi2.0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev
   dbus dbus-x11 gnome-keyring libsecret-tools

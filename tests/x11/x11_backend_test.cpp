@@ -7,6 +7,7 @@
 // clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
@@ -54,18 +55,32 @@ protected:
     void SetUp() override { display = x11::open_display(); }
 
     unsigned keycode(KeySym sym) { return XKeysymToKeycode(display.get(), sym); }
-    void key(KeySym sym, bool down) {
-        XTestFakeKeyEvent(display.get(), keycode(sym), down, 0);
+    void key_code(unsigned code, bool down) {
+        XTestFakeKeyEvent(display.get(), code, down, 0);
         XSync(display.get(), False);
     }
+    void key(KeySym sym, bool down) { key_code(keycode(sym), down); }
     void tap(KeySym sym) {
         key(sym, true);
         key(sym, false);
     }
     void layout(const char* name) { ASSERT_EQ(std::system((std::string("setxkbmap ") + name).c_str()), 0); }
 
+    // Whether `done` comes true within five seconds.
+    template <class Condition>
+    static bool eventually(Condition done) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
     // A mapped top-level window with the given properties; waits until the
-    // window manager lists it.
+    // window manager lists it and, as it does with new windows, has given it
+    // the focus. Before that it may still move the focus to it, which would
+    // undo an activation of another window made in between.
     Window make_window(const std::string& utf8_title, const char* latin1_title, int x, int y) {
         Display* d = display.get();
         const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 300, 200, 0, 0, 0x0000FF);
@@ -84,12 +99,27 @@ protected:
                         reinterpret_cast<const unsigned char*>(&pid), 1);
         XMapWindow(d, w);
         XSync(d, False);
-        for (int i = 0; i < 100; ++i) {
+        const bool managed = eventually([&] {
             const auto all = backend->windows->top_level_windows();
-            if (std::find(all.begin(), all.end(), w) != all.end() && backend->windows->is_visible(w)) break;
-            std::this_thread::sleep_for(50ms);
-        }
+            return std::find(all.begin(), all.end(), w) != all.end() && backend->windows->is_visible(w) &&
+                   backend->windows->foreground_window() == w;
+        });
+        EXPECT_TRUE(managed) << "the window manager did not take window " << w;
         return w;
+    }
+
+    // Destroys a window of make_window's and waits until the window manager
+    // has let it go. The next test's connection gets the same window ids,
+    // and a manager still letting go of the old window (moving it back,
+    // reparenting it to the root) would do that to the new one.
+    void destroy_window(Window w) {
+        XDestroyWindow(display.get(), w);
+        XSync(display.get(), False);  // gone for every connection from here on
+        const bool released = eventually([&] {
+            const auto all = backend->windows->top_level_windows();
+            return std::find(all.begin(), all.end(), w) == all.end();
+        });
+        EXPECT_TRUE(released) << "the window manager still lists window " << w;
     }
 
     void activate(Window w) {
@@ -102,7 +132,7 @@ protected:
         event.xclient.data.l[0] = 2;  // from a pager: honoured at once
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(d, False);
-        for (int i = 0; i < 100 && backend->windows->foreground_window() != w; ++i) std::this_thread::sleep_for(50ms);
+        eventually([&] { return backend->windows->foreground_window() == w; });  // the caller checks
     }
 
     static CaptureBackend* backend;
@@ -149,6 +179,42 @@ TEST_F(X11BackendTest, KeysGetNamesAndTheLayoutsText) {
     EXPECT_EQ(presses[7].named, NamedKey::f10);
     EXPECT_EQ(presses[8].character, "+");
     EXPECT_EQ(presses[8].hook_name, "KP_Add");
+}
+
+// The text follows the server while the hook runs: a modifier still down
+// from the chord that started the recording, a new keymap from setxkbmap,
+// and a layout switcher locking the second group without a key.
+TEST_F(X11BackendTest, TextFollowsTheServersModifiersAndLayouts) {
+    layout("us");
+    // One key throughout, by its code: ";" on the US layout, "ç" on the
+    // Brazilian one.
+    const unsigned code = keycode(XK_semicolon);
+    const auto press = [&] {
+        key_code(code, true);
+        key_code(code, false);
+    };
+    Collected<KeyEvent> got;
+    key(XK_Shift_L, true);
+    {
+        auto hook = backend->input->start_keyboard_hook([&](const KeyEvent& e) { got.add(e); });
+        ASSERT_TRUE(hook);
+        key(XK_Shift_L, false);
+        press();
+        layout("br");
+        press();
+        layout("us,br");
+        press();
+        XkbLockGroup(display.get(), XkbUseCoreKbd, 1);
+        XSync(display.get(), False);
+        press();
+        got.wait_for(9);
+    }
+    XkbLockGroup(display.get(), XkbUseCoreKbd, 0);
+    layout("us");
+    std::vector<std::string> typed;
+    for (const auto& e : got.events)
+        if (e.pressed) typed.push_back(e.character);
+    EXPECT_EQ(typed, (std::vector<std::string>{";", "ç", ";", "ç"}));
 }
 
 TEST_F(X11BackendTest, ButtonsAndWheelSteps) {
@@ -203,17 +269,18 @@ TEST_F(X11BackendTest, WindowsTheirTitlesProcessesAndFrames) {
     // Minimised still counts as visible; withdrawn does not.
     XIconifyWindow(display.get(), legacy, DefaultScreen(display.get()));
     XSync(display.get(), False);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(eventually([&] {  // the window manager has unmapped it
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display.get(), legacy, &attributes);
+        return attributes.map_state != IsViewable;
+    }));
     EXPECT_TRUE(windows.is_visible(legacy));
-    XDestroyWindow(display.get(), modern);
-    XSync(display.get(), False);
-    std::this_thread::sleep_for(300ms);
+    destroy_window(modern);
     EXPECT_FALSE(windows.is_visible(modern));
     EXPECT_EQ(windows.window_title(modern), "");  // gone: empty, and no crash
     EXPECT_FALSE(windows.window_rect(modern));
     EXPECT_FALSE(windows.window_process_id(modern));
-    XDestroyWindow(display.get(), legacy);
-    XSync(display.get(), False);
+    destroy_window(legacy);
 }
 
 TEST_F(X11BackendTest, GrabsTheScreenWithBlackBeyondIt) {
@@ -222,7 +289,6 @@ TEST_F(X11BackendTest, GrabsTheScreenWithBlackBeyondIt) {
     EXPECT_EQ(monitors[0], (ScreenRect{0, 0, 1920, 1080}));
 
     const Window blue = make_window("Azul", nullptr, 1700, 900);
-    std::this_thread::sleep_for(200ms);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display.get(), blue, &attributes);
     int x = 0, y = 0;
@@ -246,15 +312,16 @@ TEST_F(X11BackendTest, GrabsTheScreenWithBlackBeyondIt) {
     const auto off = grabber->grab(-1000, -1000, 10, 10);
     ASSERT_TRUE(off);
     EXPECT_EQ(std::count(off->pixels.begin(), off->pixels.end(), 0), 400);
-    XDestroyWindow(display.get(), blue);
-    XSync(display.get(), False);
+    destroy_window(blue);
 }
 
 TEST_F(X11BackendTest, ClipboardText) {
     ClipboardReader& clipboard = *backend->clipboard;
     EXPECT_FALSE(clipboard.read_text(ClipboardOperation::paste, 500ms));  // nobody owns it yet
     ASSERT_EQ(std::system("printf 'texto colado' | xclip -selection clipboard"), 0);
-    std::this_thread::sleep_for(200ms);
+    // xclip returns before the process it leaves behind takes the selection.
+    const Atom selection = XInternAtom(display.get(), "CLIPBOARD", False);
+    ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }));
     EXPECT_EQ(clipboard.read_text(ClipboardOperation::paste, 2000ms), "texto colado");
 
     // A copy chord comes before the application copies: the reader waits

@@ -24,6 +24,7 @@ std::atomic<long long> longest_callback_ns{0};
 struct RawEvent {
     int type = 0;
     unsigned detail = 0;
+    unsigned state = 0;  // modifiers, buttons and group before the event
     int x = 0;
     int y = 0;
 };
@@ -33,12 +34,10 @@ public:
     using Dispatch = std::function<void(const RawEvent&)>;
 
     // Gives nothing when the server refuses.
-    static std::unique_ptr<RecordHook> start(int first_event, int last_event, Dispatch dispatch,
-                                             std::function<void()> on_event_thread_start = {}) {
+    static std::unique_ptr<RecordHook> start(int first_event, int last_event, Dispatch dispatch) {
         auto hook = std::unique_ptr<RecordHook>(new RecordHook(std::move(dispatch)));
         if (!hook->_open(first_event, last_event)) return nullptr;
-        hook->_event_thread = std::thread([h = hook.get(), init = std::move(on_event_thread_start)] {
-            if (init) init();
+        hook->_event_thread = std::thread([h = hook.get()] {
             while (auto event = h->_queue.pop()) h->_dispatch(*event);
         });
         hook->_reader = std::thread([h = hook.get()] { h->_read(); });
@@ -120,6 +119,7 @@ private:
             RawEvent raw;
             raw.type = event->u.u.type & 0x7F;
             raw.detail = event->u.u.detail;
+            raw.state = event->u.keyButtonPointer.state;
             raw.x = event->u.keyButtonPointer.rootX;
             raw.y = event->u.keyButtonPointer.rootY;
             self->_queue.push(raw);
@@ -182,12 +182,12 @@ std::unique_ptr<InputHook> X11InputSource::start_mouse_hook(ButtonHandler on_but
 }
 
 std::unique_ptr<InputHook> X11InputSource::start_keyboard_hook(KeyHandler on_key) {
-    // The translator lives on the event thread, which alone uses it.
-    auto translator = std::make_shared<std::unique_ptr<KeyTranslator>>();
-    return RecordHook::start(
-        KeyPress, KeyRelease,
-        [translator, on_key](const RawEvent& e) { on_key((*translator)->translate(e.detail, e.type == KeyPress)); },
-        [translator] { *translator = std::make_unique<KeyTranslator>(); });
+    // Made before recording begins, so that the keymap is there for the
+    // first key; from then on only the event thread uses it.
+    auto translator = std::make_shared<KeyTranslator>();
+    return RecordHook::start(KeyPress, KeyRelease, [translator, on_key](const RawEvent& e) {
+        on_key(translator->translate(e.detail, e.state, e.type == KeyPress));
+    });
 }
 
 }  // namespace ombrix::x11
