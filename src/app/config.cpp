@@ -1,7 +1,6 @@
 #include "app/config.h"
 
 #include <algorithm>
-#include <span>
 #include <system_error>
 
 #include "models/json.h"
@@ -22,6 +21,9 @@ namespace {
 constexpr std::string_view SECRET_NAMES[] = {"ANTHROPIC_API_KEY", "PLATFORM_JWT_TOKEN"};
 constexpr std::string_view FILE_SETTING_NAMES[] = {"CLAUDE_MODEL", "RECORDINGS_DIR", "PLATFORM_API_URL",
                                                    "PLATFORM_AUTH_EMAIL"};
+// The six persisted settings: the secrets, then the file settings.
+constexpr std::string_view PERSISTED_NAMES[] = {SECRET_NAMES[0],       SECRET_NAMES[1],       FILE_SETTING_NAMES[0],
+                                                FILE_SETTING_NAMES[1], FILE_SETTING_NAMES[2], FILE_SETTING_NAMES[3]};
 
 #ifdef _WIN32
 constexpr const char* LINE_BREAK = "\r\n";
@@ -148,9 +150,7 @@ void Config::load(const ConfigSources& sources) {
         std::lock_guard guard(_persist_lock);
         _saved_values.clear();
         _secrets_in_file.clear();
-        for (const auto names :
-             {std::span<const std::string_view>(SECRET_NAMES), std::span<const std::string_view>(FILE_SETTING_NAMES)})
-            for (const auto name : names) _saved_values[std::string(name)] = _text_setting(name)->get();
+        for (const auto name : PERSISTED_NAMES) _saved_values[std::string(name)] = _text_setting(name)->get();
         for (const auto name : SECRET_NAMES)
             if (file_values.contains(std::string(name))) _secrets_in_file.emplace_back(name);
     }
@@ -168,10 +168,8 @@ std::vector<std::string> Config::ensure_dirs() {
 }
 
 void Config::_persist_env() {
-    for (const auto names :
-         {std::span<const std::string_view>(SECRET_NAMES), std::span<const std::string_view>(FILE_SETTING_NAMES)})
-        for (const auto name : names)
-            if (auto problem = saved_value_problem(name, _text_setting(name)->get())) throw SettingsError(*problem);
+    for (const auto name : PERSISTED_NAMES)
+        if (auto problem = saved_value_problem(name, _text_setting(name)->get())) throw SettingsError(*problem);
 
     std::lock_guard persisting(_persist_lock);
     const auto path = env_path();

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "utils/text.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
@@ -26,12 +27,6 @@ std::string normalized(std::string_view name) {
     return out;
 }
 
-std::string_view strip(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The cells of a line: separated by two or more blanks or a tab, or by
 // " | " in the pipe format; a cell starting with "#" ends the row. The
 // first cell is empty when the line is indented.
@@ -42,7 +37,7 @@ std::vector<std::string> cells(std::string_view line) {
         std::string_view rest = line.substr(1);
         while (!rest.empty()) {
             const auto bar = rest.find(" |");
-            const std::string_view cell = strip(rest.substr(0, bar));
+            const std::string_view cell = utf8_trim(rest.substr(0, bar));
             if (cell.starts_with("#")) break;
             out.emplace_back(cell);
             if (bar == std::string_view::npos) break;
@@ -57,7 +52,7 @@ std::vector<std::string> cells(std::string_view line) {
         const bool separator =
             !end && (line[pos] == '\t' || (line[pos] == ' ' && pos + 1 < line.size() && line[pos + 1] == ' '));
         if (end || separator) {
-            const std::string_view trimmed = strip(cell);
+            const std::string_view trimmed = utf8_trim(cell);
             if (!trimmed.empty() || out.empty()) {
                 if (trimmed.starts_with("#")) break;
                 out.emplace_back(trimmed);
@@ -131,7 +126,7 @@ std::vector<UnsafeUse> unsafe_uses(std::string_view script) {
         std::vector<std::string> row_cells = cells(line);
         for (const auto& cell : row_cells) {
             if (is_import_keyword(cell)) {
-                found.push_back({number, "imports at run time: " + std::string(strip(line))});
+                found.push_back({number, "imports at run time: " + std::string(utf8_trim(line))});
                 break;
             }
         }

@@ -86,19 +86,11 @@ std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point) {
     const bool png = format == "png";
     const std::filesystem::path path = output_dir() / screenshot_file_name(number, epoch_milliseconds(), png);
 
-    const auto monitors = _screen.monitors();
     ScreenRect region;
     if (point) {
-        // The virtual desktop starts at the smallest left and top of its
-        // monitors: 0 with one monitor, negative where monitors lie left of
-        // or above the primary one.
-        ScreenPoint origin{0, 0};
-        if (!monitors.empty()) {
-            origin = {monitors.front().left, monitors.front().top};
-            for (const auto& m : monitors) origin = {std::min(origin.x, m.left), std::min(origin.y, m.top)};
-        }
-        region = click_region(*point, origin);
+        region = click_region(*point, _screen.desktop_origin());
     } else {
+        const auto monitors = _screen.monitors();
         if (monitors.empty()) throw CaptureError("nenhum monitor encontrado");
         region = monitors.front();
     }
