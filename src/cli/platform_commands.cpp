@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "app/application.h"
+#include "app/window_operations.h"
 #include "cli/cli_io.h"
-#include "generator/steps_manifest.h"
 #include "models/recording.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
@@ -74,18 +74,12 @@ int command_upload(const std::vector<std::string>& args, std::ostream& out, std:
     const auto script = read_file_bytes(parsed.positional[0], err);
     if (!script) return 2;
 
-    std::optional<Json> variables;
+    std::optional<Recording> recording;
     if (const auto path = parsed.option("--recording")) {
         const auto text = read_file_bytes(*path, err);
         if (!text) return 2;
         try {
-            const Recording recording = recording_from_json(*text);
-            if (!recording.variables.empty()) {
-                variables = Json::array();
-                for (const auto& v : recording.variables)
-                    variables->push_back(
-                        Json{{"name", v.name}, {"label", v.label}, {"type", v.var_type}, {"required", true}});
-            }
+            recording = recording_from_json(*text);
         } catch (const RecordingFormatError& e) {
             err << "Erro ao abrir gravação:\n" << e.what() << "\n";
             return 2;
@@ -95,17 +89,12 @@ int command_upload(const std::vector<std::string>& args, std::ostream& out, std:
         err << "Configure a URL da plataforma e o token JWT nas configuracoes.\n";
         return 1;
     }
-    std::string name(utf8_trim(parsed.option("--name").value_or("")));
-    if (name.empty()) name = "Nova Automacao";
-    const std::string description(utf8_trim(parsed.option("--description").value_or("")));
+    const UploadRequest request =
+        make_upload_request(parsed.option("--name").value_or(""), parsed.option("--description").value_or(""), *script,
+                            recording ? &*recording : nullptr);
     try {
-        const Json answer = platform_client.create_automation(
-            name, description, *script, manifest_to_json(generate_steps_manifest(*script)), variables);
-        if (!answer.is_object()) throw PlatformError("a resposta da plataforma não é um objeto JSON");
-        const auto id = answer.find("id");
-        std::string shown = "desconhecido";
-        if (id != answer.end()) shown = id->is_string() ? id->get<std::string>() : id->dump();
-        out << "Automacao criada na plataforma!\nID: " << shown << "\n";
+        const std::string id = upload_automation(platform_client, request);
+        out << "Automacao criada na plataforma!\nID: " << id << "\n";
         return 0;
     } catch (const PlatformError& e) {
         err << "Erro ao enviar para a plataforma:\n" << e.what() << "\n";

@@ -11,10 +11,6 @@ namespace ombrix {
 namespace {
 
 TEST(PostToUiTest, TasksFromWorkersRunOnTheUiThreadInOrder) {
-    int argc = 1;
-    char name[] = "ui_thread_test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
     const auto ui_thread = std::this_thread::get_id();
     std::vector<int> seen;
     bool all_on_ui = true;
@@ -28,7 +24,7 @@ TEST(PostToUiTest, TasksFromWorkersRunOnTheUiThreadInOrder) {
         post_to_ui([] { QApplication::quit(); });
     });
     QTimer::singleShot(10000, [] { QApplication::exit(1); });
-    EXPECT_EQ(app.exec(), 0);
+    EXPECT_EQ(QApplication::exec(), 0);
     worker.join();
     EXPECT_TRUE(all_on_ui);
     ASSERT_EQ(seen.size(), 100u);

@@ -1,0 +1,90 @@
+#include "ui/modal.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace ombrix::ui {
+namespace {
+
+// Box and chooser objects delete themselves once answered; the
+// continuation runs after Qt has finished with the dialog's own events.
+class QtModal final : public Modal {
+public:
+    void show_message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
+                      std::function<void()> dismissed) override {
+        const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
+                                       : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                      : QMessageBox::Information;
+        auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)](int) {
+            if (dismissed) dismissed();
+        });
+        box->open();
+    }
+
+    void choose_open_file(QWidget* parent, const QString& title, const QString& directory,
+                          const QList<FileFilter>& filters, std::function<void(const QString&)> chosen) override {
+        auto* dialog = new QFileDialog(parent, title, directory, filter_text(filters));
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        open(dialog, std::move(chosen));
+    }
+
+    void choose_save_file(QWidget* parent, const SaveFileRequest& request,
+                          std::function<void(const QString&)> chosen) override {
+        auto* dialog = new QFileDialog(parent, request.title, QString(), filter_text(request.filters));
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(request.default_suffix);
+        dialog->selectFile(request.proposed_name);
+        open(dialog, std::move(chosen));
+    }
+
+    void choose_folder(QWidget* parent, const QString& title, const QString& start,
+                       std::function<void(const QString&)> chosen) override {
+        auto* dialog = new QFileDialog(parent, title, start);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        open(dialog, std::move(chosen));
+    }
+
+private:
+    static void open(QFileDialog* dialog, std::function<void(const QString&)> chosen) {
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
+            const QStringList files = dialog->selectedFiles();
+            const QString path = result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString();
+            if (chosen) chosen(path);
+        });
+        dialog->open();
+    }
+};
+
+QtModal& qt_modal() {
+    static QtModal instance;
+    return instance;
+}
+
+Modal* current = nullptr;
+
+}  // namespace
+
+Modal& modal() {
+    return current ? *current : qt_modal();
+}
+
+void set_modal(Modal* replacement) {
+    current = replacement;
+}
+
+QString filter_text(const QList<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& f : filters) parts << QStringLiteral("%1 (%2)").arg(f.name, f.pattern);
+    return parts.join(QStringLiteral(";;"));
+}
+
+}  // namespace ombrix::ui

@@ -1,0 +1,65 @@
+#pragma once
+
+// The window's look in one place: the colours and fonts every widget uses,
+// the dark Fusion palette with blue accents, and the one style sheet for
+// what a palette cannot say (corner radii, hover colours, borders). Widgets
+// pick a look from the style sheet by name with set_look(); they never
+// build style sheets of their own.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+class QWidget;
+
+namespace ombrix::ui {
+
+// The main window's colours; other widgets refer to them by these names.
+inline constexpr const char* BG_COLOR = "#12121e";
+inline constexpr const char* SURFACE_COLOR = "#1a1a2e";
+inline constexpr const char* ACCENT_COLOR = "#0f3460";
+inline constexpr const char* PRIMARY_COLOR = "#3282b8";
+inline constexpr const char* DANGER_COLOR = "#e94560";
+inline constexpr const char* TEXT_PRIMARY = "#e0e0e0";
+inline constexpr const char* TEXT_SECONDARY = "#8899aa";
+inline constexpr const char* TEXT_MUTED = "#555566";
+inline constexpr const char* SUCCESS_COLOR = "#58d68d";
+
+// Font families by role. Each names the family of the Windows desktop and
+// falls back to the nearest installed one elsewhere.
+enum class FontRole {
+    Ui,       // Segoe UI
+    Symbol,   // Segoe UI Symbol: the header's icon buttons
+    Mono,     // Consolas: the script
+    Default,  // the toolkit's own default family
+};
+
+// A font of `role` at `point_size`, bold when asked.
+QFont ui_font(FontRole role, int point_size, bool bold = false);
+// The family chosen for a role on this machine.
+QString font_family(FontRole role);
+
+// Fusion style, dark palette, the style sheet. Call once, before the first
+// window is built.
+void apply_theme(QApplication& app);
+
+// Gives `widget` one of the style sheet's looks (for example "primary",
+// "danger", "accent", "secondary", "muted", "entry", "card") and restyles it
+// at once, so a change between looks shows immediately.
+void set_look(QWidget* widget, const char* look);
+// The look last given to `widget`, empty when none.
+QString look_of(const QWidget* widget);
+
+// Sets the colour of a label's (or any widget's) text through its palette.
+void set_text_color(QWidget* widget, const QColor& color);
+// The colour of a widget's text as set by set_text_color.
+QColor text_color(const QWidget* widget);
+
+// Moves `dialog` so that it is centred over `master`, keeping its size; the
+// quotients are rounded down. Done 10 ms after the dialog is built, once its
+// size is known.
+void center_over_master_later(QWidget* dialog, QWidget* master);
+void center_over(QWidget* dialog, const QWidget* master);
+
+}  // namespace ombrix::ui
