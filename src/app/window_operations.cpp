@@ -1,5 +1,7 @@
 #include "app/window_operations.h"
 
+#include <QString>
+
 #include "generator/steps_manifest.h"
 #include "services/platform_client.h"
 #include "utils/text.h"
@@ -12,6 +14,44 @@ Recording open_recording_document(const std::filesystem::path& path) {
     const auto text = read_file(path, &problem);
     if (!text) throw RecordingFormatError(problem);
     return recording_from_json(*text);
+}
+
+bool delete_recorded_action(Recording& recording, std::ptrdiff_t index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= recording.action_count()) return false;
+    recording.remove_action(index);
+    return true;
+}
+
+bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const std::string& name) {
+    if (index < 0) return false;
+    const ActionPtr action = recording.action_at(static_cast<std::size_t>(index));
+    if (!action) return false;
+    action->is_variable = true;
+    action->variable_name = name;
+    for (const auto& binding : recording.variables)
+        if (binding.name == name) return true;
+    VariableBinding binding;
+    binding.name = name;
+    binding.label = variable_label(name);
+    recording.variables.push_back(std::move(binding));
+    return true;
+}
+
+std::string variable_label(std::string_view name) {
+    // Qt's case mapping knows every script; letters outside the basic plane
+    // arrive as surrogate pairs and count as letters through their code point.
+    const std::u32string text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toStdU32String();
+    QString label;
+    bool after_letter = false;
+    for (char32_t c : text) {
+        if (c == U'_') c = U' ';
+        const bool letter = QChar::isLetter(c);
+        QString piece = QString::fromUcs4(&c, 1);
+        if (letter) piece = after_letter ? piece.toLower() : piece.toUpper();
+        label += piece;
+        after_letter = letter;
+    }
+    return label.toStdString();
 }
 
 std::optional<Json> upload_variable_schema(const Recording* recording) {

@@ -20,6 +20,20 @@ class PlatformClient;
 // recording document.
 Recording open_recording_document(const std::filesystem::path& path);
 
+// Removes the action at `index`; false (and nothing changed) when the
+// index is outside the recording.
+bool delete_recorded_action(Recording& recording, std::ptrdiff_t index);
+
+// Marks the typed text at `index` as the variable `name` and adds a binding
+// for the name when the recording has none yet (its label in title case,
+// see variable_label). False when the index is outside the recording.
+bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const std::string& name);
+
+// "EMAIL_USUARIO" -> "Email Usuario": underscores become spaces, a letter
+// that starts the text or follows a non-letter is upper case, every other
+// letter lower case.
+std::string variable_label(std::string_view name);
+
 // The upload's variable schema: one entry per variable of the recording
 // (name, label, type, required: true), or nothing when it has none.
 std::optional<Json> upload_variable_schema(const Recording* recording);

@@ -18,6 +18,7 @@
 
 #include "models/json.h"
 #include "services/http.h"
+#include "utils/background_work.h"
 #include "utils/diagnostics.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
@@ -297,9 +298,8 @@ void OAuthClient::authenticate(const std::string& platform_url, SuccessCallback 
     // Detached: an attempt still waiting for the browser never delays exit.
     // The thread works on its own copy of the client, so it does not depend
     // on this object living on.
-    std::thread([client = *this, platform_url, on_success = std::move(on_success), on_error = std::move(on_error)] {
-        client._do_auth(platform_url, on_success, on_error);
-    }).detach();
+    start_background_work([client = *this, platform_url, on_success = std::move(on_success),
+                           on_error = std::move(on_error)] { client._do_auth(platform_url, on_success, on_error); });
 }
 
 }  // namespace ombrix

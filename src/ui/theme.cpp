@@ -34,7 +34,7 @@ constexpr const char* kStyleSheet = R"(
 QWidget#mainContent, QWidget#mainWindow { background: #12121e; }
 QFrame[look="header"] { background: #1a1a2e; border: none; border-radius: 0px; }
 QFrame[look="card"] { background: #1a1a2e; border: none; border-radius: 8px; }
-QFrame[look="dialog"] { background: #1a1a2e; }
+QDialog[look="dialog"], QFrame[look="dialog"] { background: #1a1a2e; }
 QFrame[look="progress"] { background: #0f3460; border: 1px solid #3282b8; border-radius: 10px; }
 QFrame[look="separator"] { background: #0f3460; border: none; }
 QWidget[look="transparent"] { background: transparent; }

@@ -3,6 +3,7 @@
 # by cmake/WindowsUia.cmake.
 set(OMBRIX_WIN32_SOURCES
   platform/win32/control_types.cpp
+  platform/win32/native_window.cpp
   platform/win32/paths.cpp
   platform/win32/win_capture_backend.cpp
   platform/win32/win_clipboard.cpp

@@ -1,0 +1,79 @@
+#include "ui/action_list_model.h"
+
+#include <QStringList>
+
+namespace ombrix::ui {
+namespace {
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+}  // namespace
+
+QString element_line(const ElementInfo& element) {
+    QStringList pieces;
+    if (!element.control_type.empty()) pieces << qs(element.control_type);
+    if (!element.name.empty()) pieces << QStringLiteral("\"%1\"").arg(qs(element.name));
+    if (!element.automation_id.empty()) pieces << QStringLiteral("id:") + qs(element.automation_id);
+    return pieces.join(QStringLiteral(" | "));
+}
+
+ActionRowData describe_action_row(const RecordedAction& action) {
+    ActionRowData row;
+    row.description = qs(action_line(action));
+    if (const auto element = action.element()) row.element_line = element_line(*element);
+    row.window_line = qs(action.window_title);
+    row.screenshot_path = qs(action.screenshot_path);
+    row.typed_text = action.action_type == ActionType::TYPE_TEXT;
+    row.is_variable = action.is_variable;
+    row.variable_name = qs(action.variable_name);
+    return row;
+}
+
+QString variable_button_text(const ActionRowData& row) {
+    return row.is_variable ? QStringLiteral("$  ") + row.variable_name : QStringLiteral("Var");
+}
+
+void ActionListModel::rebuild(const Recording* recording) {
+    beginResetModel();
+    _rows.clear();
+    _rows_by_path.clear();
+    if (recording) {
+        const auto actions = recording->actions();
+        _rows.reserve(actions.size());
+        for (const auto& action : actions) {
+            _rows.push_back(describe_action_row(*action));
+            if (!_rows.back().screenshot_path.isEmpty())
+                _rows_by_path[_rows.back().screenshot_path].append(static_cast<int>(_rows.size()) - 1);
+        }
+    }
+    endResetModel();
+}
+
+int ActionListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size());
+}
+
+QVariant ActionListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ActionRowData& r = row(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return r.description;
+        case Qt::AccessibleDescriptionRole: {
+            QStringList parts;
+            for (const QString& part : {r.element_line, r.window_line})
+                if (!part.isEmpty()) parts << part;
+            if (r.is_variable) parts << variable_button_text(r);
+            return parts.join(QStringLiteral("; "));
+        }
+        case Qt::ToolTipRole:
+            return r.window_line.isEmpty() ? r.description : r.description + QLatin1Char('\n') + r.window_line;
+        default: return {};
+    }
+}
+
+void ActionListModel::thumbnail_changed(const QString& path) {
+    for (const int i : _rows_by_path.value(path)) emit dataChanged(index(i), index(i));
+}
+
+}  // namespace ombrix::ui

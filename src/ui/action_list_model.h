@@ -1,0 +1,58 @@
+#pragma once
+
+// The rows of the action list: one per action of the recording it was given,
+// with the texts each row shows, taken when the list is rebuilt.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <vector>
+
+#include "models/recording.h"
+
+namespace ombrix::ui {
+
+// What one row shows.
+struct ActionRowData {
+    QString description;   // "{label} {text}"
+    QString element_line;  // empty: no element line
+    QString window_line;   // empty: no window line
+    QString screenshot_path;
+    bool typed_text = false;  // has the variable button
+    bool is_variable = false;
+    QString variable_name;
+};
+
+ActionRowData describe_action_row(const RecordedAction& action);
+
+// "ButtonControl | \"OK\" | id:ok": the element's non-empty pieces.
+QString element_line(const ElementInfo& element);
+
+// The variable button's text: "Var", or "$  {name}" for a variable.
+QString variable_button_text(const ActionRowData& row);
+
+class ActionListModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role { RowDataRole = Qt::UserRole + 1 };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Rebuilds every row from the actions of `recording` (null: none).
+    void rebuild(const Recording* recording);
+    const ActionRowData& row(int index) const { return _rows[static_cast<std::size_t>(index)]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // Tells the view that the rows showing `path` have a new thumbnail.
+    void thumbnail_changed(const QString& path);
+
+private:
+    std::vector<ActionRowData> _rows;
+    QHash<QString, QList<int>> _rows_by_path;
+};
+
+}  // namespace ombrix::ui

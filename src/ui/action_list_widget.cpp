@@ -1,0 +1,178 @@
+#include "ui/action_list_widget.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "ui/action_list_model.h"
+#include "ui/action_row_delegate.h"
+#include "ui/theme.h"
+#include "ui/thumbnail_cache.h"
+#include "ui/variable_dialog.h"
+
+namespace ombrix::ui {
+
+ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on_variable_change, QWidget* parent)
+    : QFrame(parent), _on_delete(std::move(on_delete)), _on_variable_change(std::move(on_variable_change)) {
+    setObjectName("actionList");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget;
+    set_look(header, "transparent");
+    header->setFixedHeight(30);
+    auto* header_layout = new QHBoxLayout(header);
+    header_layout->setContentsMargins(0, 0, 0, 0);
+    _count = new QLabel(QStringLiteral("Ações Gravadas (0)"));
+    _count->setObjectName("actionCount");
+    _count->setFont(ui_font(FontRole::Ui, 13, true));
+    set_text_color(_count, QColor("#c0c0c0"));
+    header_layout->addWidget(_count, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    header_layout->addStretch(1);
+    layout->addWidget(header);
+    layout->addSpacing(4);
+
+    _stack = new QStackedWidget;
+    _empty = new QLabel(QStringLiteral("Nenhuma ação gravada.\nClique em \"Gravar\" para começar."));
+    _empty->setObjectName("emptyActions");
+    _empty->setFont(ui_font(FontRole::Ui, 13));
+    set_text_color(_empty, QColor("#444455"));
+    _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _empty->setContentsMargins(0, 40, 0, 40);
+    _empty->setAttribute(Qt::WA_StyledBackground);
+    set_look(_empty, "actions-empty");
+
+    _thumbnails = new ThumbnailCache(this);
+    _model = new ActionListModel(this);
+    _delegate = new ActionRowDelegate(*_thumbnails, this);
+    _view = new QListView;
+    _view->setObjectName("actionRows");
+    _view->setAccessibleName(QStringLiteral("Ações gravadas"));
+    set_look(_view, "actions");
+    _view->setModel(_model);
+    _view->setItemDelegate(_delegate);
+    _view->setUniformItemSizes(true);
+    _view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _view->verticalScrollBar()->setSingleStep(24);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setSelectionMode(QAbstractItemView::NoSelection);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setMouseTracking(true);
+    _view->viewport()->installEventFilter(this);
+    _view->installEventFilter(this);
+    _stack->addWidget(_empty);
+    _stack->addWidget(_view);
+    layout->addWidget(_stack, 1);
+
+    connect(_thumbnails, &ThumbnailCache::thumbnail_ready, _model, &ActionListModel::thumbnail_changed);
+}
+
+ActionListWidget::~ActionListWidget() = default;
+
+void ActionListWidget::set_actions(Recording* recording) {
+    _recording = recording;
+    rebuild();
+}
+
+void ActionListWidget::rebuild() {
+    _thumbnails->invalidate_checks();
+    _model->rebuild(_recording);
+    const int n = _model->rowCount();
+    _count->setText(QStringLiteral("Acoes Gravadas (%1)").arg(n));
+    _stack->setCurrentWidget(n == 0 ? static_cast<QWidget*>(_empty) : _view);
+}
+
+int ActionListWidget::row_count() const {
+    return _model->rowCount();
+}
+QString ActionListWidget::count_text() const {
+    return _count->text();
+}
+bool ActionListWidget::showing_empty_text() const {
+    return _stack->currentWidget() == _empty;
+}
+
+void ActionListWidget::request_delete(int index) {
+    if (index < 0 || index >= row_count()) return;
+    if (_on_delete) {
+        _on_delete(index);
+        return;
+    }
+    if (_recording) _recording->remove_action(index);
+    rebuild();
+}
+
+void ActionListWidget::request_mark_variable(int index) {
+    if (index < 0 || index >= row_count() || !_recording) return;
+    const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
+    if (!action) return;
+    auto* dialog = new VariableDialog(window(), QString::fromStdString(action->variable_name));
+    QPointer<ActionListWidget> self(this);
+    connect(dialog, &QDialog::finished, this, [self, dialog, action, index] {
+        if (!self || !dialog->result()) return;
+        const std::string name = dialog->result()->toStdString();
+        // The action itself is marked; the owner registers the variable.
+        action->is_variable = true;
+        action->variable_name = name;
+        if (self->_on_variable_change) self->_on_variable_change(index, name);
+        if (self) self->rebuild();
+    });
+    dialog->open();
+}
+
+bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _view && event->type() == QEvent::KeyPress) {
+        // Keyboard users reach the row buttons through Delete and "V".
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int row = _view->currentIndex().row();
+        if (row >= 0 && key->key() == Qt::Key_Delete) {
+            request_delete(row);
+            return true;
+        }
+        if (row >= 0 && key->key() == Qt::Key_V && _model->row(row).typed_text) {
+            request_mark_variable(row);
+            return true;
+        }
+        return false;
+    }
+    if (watched != _view->viewport()) return false;
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            _delegate->set_hover_point(static_cast<QMouseEvent*>(event)->position().toPoint());
+            _view->viewport()->update();
+            return false;
+        case QEvent::Leave:
+            _delegate->set_hover_point({});
+            _view->viewport()->update();
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint pos = mouse->position().toPoint();
+            const QModelIndex index = _view->indexAt(pos);
+            if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
+            const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
+            const bool on_delete = g.delete_button.contains(pos);
+            const bool on_variable = _model->row(index.row()).typed_text && g.variable_button.contains(pos);
+            if (!on_delete && !on_variable) return false;
+            // A button takes its click on release; nothing of the row is used
+            // after the request, which may rebuild the list.
+            if (event->type() == QEvent::MouseButtonRelease) {
+                const int row = index.row();
+                if (on_delete)
+                    request_delete(row);
+                else
+                    request_mark_variable(row);
+            }
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace ombrix::ui

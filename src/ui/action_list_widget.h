@@ -1,0 +1,71 @@
+#pragma once
+
+// The review list of the main window: a header with the number of actions
+// and one row per action of the recording it was given. It reports what the
+// user asks for (delete an action, name a typed text as a variable) through
+// callbacks; the owner changes the recording and calls set_actions again.
+// Without a delete callback the list removes the action itself.
+
+#include <QFrame>
+#include <QPointer>
+#include <functional>
+#include <string>
+
+#include "models/recording.h"
+
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+namespace ombrix::ui {
+
+class ActionListModel;
+class ActionRowDelegate;
+class ThumbnailCache;
+
+class ActionListWidget : public QFrame {
+    Q_OBJECT
+
+public:
+    using DeleteCallback = std::function<void(int index)>;
+    using VariableCallback = std::function<void(int index, const std::string& name)>;
+
+    explicit ActionListWidget(DeleteCallback on_delete = {}, VariableCallback on_variable_change = {},
+                              QWidget* parent = nullptr);
+    ~ActionListWidget() override;
+
+    // Shows the actions of `recording` (null: none), all rows rebuilt. The
+    // list keeps the pointer: the owner keeps the recording alive while it
+    // is shown.
+    void set_actions(Recording* recording);
+
+    // What the rows ask for; an index outside the list is ignored.
+    void request_delete(int index);
+    void request_mark_variable(int index);
+
+    int row_count() const;
+    QString count_text() const;
+    bool showing_empty_text() const;
+    QListView* view() const { return _view; }
+    ActionListModel& model() const { return *_model; }
+    ThumbnailCache& thumbnails() const { return *_thumbnails; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+
+    DeleteCallback _on_delete;
+    VariableCallback _on_variable_change;
+    Recording* _recording = nullptr;
+    QLabel* _count = nullptr;
+    QStackedWidget* _stack = nullptr;
+    QLabel* _empty = nullptr;
+    QListView* _view = nullptr;
+    ThumbnailCache* _thumbnails = nullptr;
+    ActionListModel* _model = nullptr;
+    ActionRowDelegate* _delegate = nullptr;
+};
+
+}  // namespace ombrix::ui

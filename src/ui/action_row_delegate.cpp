@@ -1,0 +1,113 @@
+#include "ui/action_row_delegate.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "ui/action_list_model.h"
+#include "ui/theme.h"
+#include "ui/thumbnail_cache.h"
+
+namespace ombrix::ui {
+namespace {
+
+void fill_rounded(QPainter& p, const QRect& rect, int radius, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect), radius, radius);
+    p.fillPath(path, color);
+}
+
+void draw_button(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& background,
+                 const QColor& foreground) {
+    fill_rounded(p, rect, 4, background);
+    p.setFont(font);
+    p.setPen(foreground);
+    p.drawText(rect, Qt::AlignCenter, text);
+}
+
+// Draws `text` wrapped at the column's width from `top`, never below
+// `bottom`; returns where the next line starts.
+int draw_wrapped(QPainter& p, const QRect& column, int top, int bottom, const QString& text, const QFont& font,
+                 const QColor& color) {
+    if (top >= bottom) return top;
+    p.setFont(font);
+    p.setPen(color);
+    const QRect box(column.left(), top, column.width(), bottom - top);
+    const QRect used = p.fontMetrics().boundingRect(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return top + used.height();
+}
+
+}  // namespace
+
+ActionRowDelegate::ActionRowDelegate(ThumbnailCache& thumbnails, QObject* parent)
+    : QStyledItemDelegate(parent), _thumbnails(thumbnails) {}
+
+RowGeometry ActionRowDelegate::geometry(const QRect& item) {
+    RowGeometry g;
+    g.row = QRect(item.left() + ROW_INSET, item.top() + ROW_GAP, item.width() - 2 * ROW_INSET, ROW_HEIGHT);
+    g.thumbnail_frame = QRect(g.row.left() + 6, g.row.top() + 6, 88, 60);
+    g.thumbnail = QRect(g.thumbnail_frame.left() + 4, g.thumbnail_frame.top() + 2, 80, 56);
+    const QRect buttons(g.row.right() - 6 - 70 + 1, g.row.top() + 6, 70, ROW_HEIGHT - 12);
+    g.delete_button = QRect(buttons.right() - 30 + 1, buttons.top() + 2, 30, 26);
+    g.variable_button = QRect(buttons.right() - 60 + 1, g.delete_button.bottom() + 1 + 2 + 2, 60, 24);
+    const int info_left = g.thumbnail_frame.right() + 1 + 8;
+    g.info = QRect(info_left, g.row.top() + 6, std::max(0, buttons.left() - 4 - info_left), ROW_HEIGHT - 12);
+    return g;
+}
+
+QSize ActionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), ROW_HEIGHT + 2 * ROW_GAP};
+}
+
+void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto* model = qobject_cast<const ActionListModel*>(index.model());
+    if (!model) return;
+    const ActionRowData& data = model->row(index.row());
+    const RowGeometry g = geometry(option.rect);
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(g.row);
+
+    fill_rounded(p, g.row, 6, QColor("#111122"));
+    if (option.state & QStyle::State_HasFocus) {
+        p.setPen(QPen(QColor(PRIMARY_COLOR), 1));
+        p.drawRoundedRect(QRectF(g.row).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+
+    fill_rounded(p, g.thumbnail_frame, 4, QColor("#0a0a1a"));
+    const ThumbnailCache::Lookup thumb = _thumbnails.lookup(data.screenshot_path);
+    if (thumb.state == ThumbnailCache::State::Ready) {
+        p.drawImage(g.thumbnail, thumb.image);
+    } else {
+        p.setFont(ui_font(FontRole::Ui, 22));
+        p.setPen(QColor("#333344"));
+        p.drawText(g.thumbnail_frame, Qt::AlignCenter, QStringLiteral("IMG"));
+    }
+
+    static const QFont description_font = ui_font(FontRole::Ui, 12, true);
+    static const QFont small_font = ui_font(FontRole::Ui, 10);
+    QRect column = g.info;
+    column.setWidth(std::min(column.width(), WRAP_WIDTH));
+    const int bottom = g.info.bottom() + 1;
+    int top = draw_wrapped(p, column, column.top(), bottom, data.description, description_font, QColor(TEXT_PRIMARY));
+    if (!data.element_line.isEmpty())
+        top = draw_wrapped(p, column, top, bottom, data.element_line, small_font, QColor("#6688aa"));
+    if (!data.window_line.isEmpty())
+        draw_wrapped(p, column, top, bottom, data.window_line, small_font, QColor(TEXT_MUTED));
+
+    static const QFont delete_font = ui_font(FontRole::Ui, 14);
+    draw_button(p, g.delete_button, QStringLiteral("X"), delete_font,
+                QColor(hovered(g.delete_button) ? "#4a2030" : "#2a1520"), QColor(DANGER_COLOR));
+    if (data.typed_text) {
+        static const QFont variable_font = ui_font(FontRole::Ui, 10, true);
+        const QColor background = hovered(g.variable_button) ? QColor("#2a3a4e")
+                                  : data.is_variable         ? QColor("#2a2a10")
+                                                             : QColor("#1a2a3e");
+        draw_button(p, g.variable_button, variable_button_text(data), variable_font, background,
+                    QColor(data.is_variable ? "#f0a500" : TEXT_MUTED));
+    }
+    p.restore();
+}
+
+}  // namespace ombrix::ui

@@ -1,0 +1,226 @@
+#include "ui/action_list_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <vector>
+
+#include "ui/action_list_model.h"
+#include "ui/action_row_delegate.h"
+#include "ui/thumbnail_cache.h"
+#include "ui/variable_dialog.h"
+#include "ui_fixtures.h"
+
+namespace ombrix::ui {
+namespace {
+
+using testing::find_top_level;
+using testing::make_action;
+using testing::with_element;
+using testing::write_png;
+
+class ActionListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("ombrix_list_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void show(ActionListWidget& list) {
+        list.resize(700, 420);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    }
+    QPoint button_centre(ActionListWidget& list, int row, bool variable) {
+        const QRect item = list.view()->visualRect(list.model().index(row));
+        const RowGeometry g = ActionRowDelegate::geometry(item);
+        return (variable ? g.variable_button : g.delete_button).center();
+    }
+    void click(ActionListWidget& list, int row, bool variable) {
+        QTest::mouseClick(list.view()->viewport(), Qt::LeftButton, {}, button_centre(list, row, variable));
+    }
+    // The colour at the centre of a row's thumbnail as the list draws it.
+    QColor thumbnail_colour(ActionListWidget& list, int row) {
+        const QImage shot = list.view()->viewport()->grab().toImage();
+        const RowGeometry g = ActionRowDelegate::geometry(list.view()->visualRect(list.model().index(row)));
+        return shot.pixelColor(g.thumbnail.center() * shot.devicePixelRatio());
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(ActionListTest, HeaderTextsAndRowsFollowTheRecording) {
+    ActionListWidget list;
+    EXPECT_EQ(list.count_text(), QStringLiteral("Ações Gravadas (0)"));
+    EXPECT_TRUE(list.showing_empty_text());
+
+    Recording empty;
+    list.set_actions(&empty);
+    EXPECT_EQ(list.count_text(), QStringLiteral("Acoes Gravadas (0)"));
+    EXPECT_TRUE(list.showing_empty_text());
+
+    Recording recording;
+    recording.add_action(make_action(ActionType::CLICK));
+    recording.add_action(make_action(ActionType::TYPE_TEXT, "ana@exemplo.com"));
+    recording.add_action(make_action(ActionType::WAIT));
+    list.set_actions(&recording);
+    EXPECT_EQ(list.count_text(), QStringLiteral("Acoes Gravadas (3)"));
+    EXPECT_FALSE(list.showing_empty_text());
+    ASSERT_EQ(list.row_count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list.model().row(i).description,
+                  QString::fromStdString(action_line(*recording.action_at(static_cast<std::size_t>(i)))));
+    EXPECT_FALSE(list.model().row(0).typed_text);
+    EXPECT_TRUE(list.model().row(1).typed_text);
+    EXPECT_FALSE(list.model().row(2).typed_text);
+}
+
+TEST_F(ActionListTest, RowTexts) {
+    struct Case {
+        ActionPtr action;
+        QString element;
+        QString window;
+        QString variable_button;
+    };
+    auto marked = make_action(ActionType::TYPE_TEXT, "x");
+    marked->is_variable = true;
+    marked->variable_name = "EMAIL";
+    const std::vector<Case> cases = {
+        {with_element(make_action(ActionType::CLICK, {}, "Bloco de Notas"), "ButtonControl", "OK", "btnOk"),
+         "ButtonControl | \"OK\" | id:btnOk", "Bloco de Notas", "Var"},
+        {with_element(make_action(ActionType::CLICK), "ButtonControl", "", "btnOk"), "ButtonControl | id:btnOk", "",
+         "Var"},
+        {with_element(make_action(ActionType::CLICK), "", "", ""), "", "", "Var"},
+        {make_action(ActionType::TYPE_TEXT, "abc"), "", "", "Var"},
+        {marked, "", "", "$  EMAIL"},
+    };
+    for (const Case& c : cases) {
+        const ActionRowData row = describe_action_row(*c.action);
+        EXPECT_EQ(row.element_line, c.element);
+        EXPECT_EQ(row.window_line, c.window);
+        EXPECT_EQ(variable_button_text(row), c.variable_button);
+    }
+}
+
+TEST_F(ActionListTest, ThumbnailsShowThePictureOrThePlaceholder) {
+    write_png(dir / "red.png", 400, 280, 255, 0, 0);
+    testing::write_png(dir / "gone.png", 40, 28, 0, 255, 0);
+    write_file_atomically(dir / "damaged.png", "not a picture");
+
+    Recording recording;
+    const std::vector<std::string> paths = {(dir / "red.png").string(), (dir / "missing.png").string(),
+                                            (dir / "damaged.png").string(), ""};
+    for (const auto& path : paths) {
+        auto action = make_action(ActionType::CLICK);
+        action->screenshot_path = path;
+        recording.add_action(action);
+    }
+    ActionListWidget list;
+    list.set_actions(&recording);
+    show(list);
+    QTRY_COMPARE(thumbnail_colour(list, 0), QColor(255, 0, 0));
+    list.thumbnails().wait_for_reads();
+    QCoreApplication::sendPostedEvents();
+    for (int row = 1; row < 4; ++row)
+        EXPECT_EQ(list.thumbnails().lookup(list.model().row(row).screenshot_path).state, ThumbnailCache::State::None)
+            << row;
+
+    // A replaced file shows its new picture after the next rebuild; a
+    // deleted one shows the placeholder.
+    write_png(dir / "red.png", 300, 210, 0, 0, 255);
+    list.set_actions(&recording);
+    QTRY_COMPARE(thumbnail_colour(list, 0), QColor(0, 0, 255));
+    std::filesystem::remove(dir / "red.png");
+    list.set_actions(&recording);
+    EXPECT_EQ(list.thumbnails().lookup(list.model().row(0).screenshot_path).state, ThumbnailCache::State::None);
+    EXPECT_NE(thumbnail_colour(list, 0), QColor(0, 0, 255));
+}
+
+TEST_F(ActionListTest, DeleteGoesToTheOwnerOrRemovesTheActionItself) {
+    Recording recording;
+    for (const char* text : {"a", "b", "c"}) recording.add_action(make_action(ActionType::TYPE_TEXT, text));
+
+    std::vector<int> asked;
+    ActionListWidget owned([&](int index) { asked.push_back(index); });
+    owned.set_actions(&recording);
+    show(owned);
+    click(owned, 1, false);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    EXPECT_EQ(recording.action_count(), 3u);
+    owned.request_delete(3);
+    owned.request_delete(-1);
+    EXPECT_EQ(asked, std::vector<int>{1});
+    owned.hide();
+
+    ActionListWidget alone;
+    alone.set_actions(&recording);
+    show(alone);
+    click(alone, 1, false);
+    ASSERT_EQ(recording.action_count(), 2u);
+    EXPECT_EQ(recording.action_at(1)->text, "c");
+    EXPECT_EQ(alone.count_text(), QStringLiteral("Acoes Gravadas (2)"));
+}
+
+TEST_F(ActionListTest, NamingAVariable) {
+    Recording recording;
+    recording.add_action(make_action(ActionType::CLICK));
+    recording.add_action(make_action(ActionType::TYPE_TEXT, "ana"));
+    std::vector<std::pair<int, std::string>> changes;
+    ActionListWidget list({}, [&](int index, const std::string& name) { changes.emplace_back(index, name); });
+    list.set_actions(&recording);
+    show(list);
+
+    struct Step {
+        QString typed;
+        bool escape;
+        std::string expected;  // the action's name afterwards
+        std::size_t callbacks;
+    };
+    const std::vector<Step> steps = {
+        {"  nome completo ", false, "NOME_COMPLETO", 1},
+        {"   ", false, "NOME_COMPLETO", 1},
+        {"outro", true, "NOME_COMPLETO", 1},
+    };
+    for (const Step& step : steps) {
+        click(list, 1, true);
+        VariableDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = find_top_level<VariableDialog>()) != nullptr);
+        auto* entry = dialog->findChild<QLineEdit*>("variableNameEdit");
+        ASSERT_NE(entry, nullptr);
+        // The dialog starts with the action's current name.
+        EXPECT_EQ(entry->text().toStdString(), recording.action_at(1)->variable_name);
+        entry->clear();
+        QTest::keyClicks(entry, step.typed);
+        QTest::keyClick(entry, step.escape ? Qt::Key_Escape : Qt::Key_Return);
+        QTRY_VERIFY(find_top_level<VariableDialog>() == nullptr);
+        EXPECT_EQ(recording.action_at(1)->variable_name, step.expected);
+        EXPECT_EQ(changes.size(), step.callbacks);
+    }
+    EXPECT_TRUE(recording.action_at(1)->is_variable);
+    EXPECT_EQ(changes.front(), (std::pair<int, std::string>{1, "NOME_COMPLETO"}));
+    EXPECT_EQ(variable_button_text(list.model().row(1)), QStringLiteral("$  NOME_COMPLETO"));
+    // Clicking where a click row would have its variable button does nothing.
+    click(list, 0, true);
+    EXPECT_EQ(find_top_level<VariableDialog>(), nullptr);
+}
+
+TEST(VariableDialogTest, NamesAreTrimmedUpperCasedAndJoinedWithUnderscores) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"  email do usuario ", "EMAIL_DO_USUARIO"},
+        {"nome", "NOME"},
+        {"   ", ""},
+        {"ação rápida", "AÇÃO_RÁPIDA"},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(VariableDialog::normalise(typed), expected) << typed.toStdString();
+}
+
+}  // namespace
+}  // namespace ombrix::ui
