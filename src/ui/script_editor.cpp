@@ -1,0 +1,195 @@
+#include "ui/script_editor.h"
+
+#include <QClipboard>
+#include <QColor>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+#include <string>
+
+#include "services/platform_client.h"
+#include "ui/modal.h"
+#include "ui/robot_highlighter.h"
+#include "ui/theme.h"
+#include "utils/atomic_file.h"
+#include "utils/diagnostics.h"
+#include "utils/utf8.h"
+
+namespace ombrix::ui {
+namespace {
+
+const QString TITLE = QStringLiteral("Script Gerado (.robot)");
+const QString COPY_LABEL = QStringLiteral("Copiar");
+const QString EXPORT_LABEL = QStringLiteral("Exportar .robot");
+const QString UPLOAD_LABEL = QStringLiteral("Enviar para Plataforma");
+const QString COPIED = QStringLiteral("\u2714  Copiado!");
+const QString EXPORTED = QStringLiteral("\u2714  Exportado!");
+// A comment line, so the highlighter shows it in the comment colour.
+const QString PLACEHOLDER = QStringLiteral("# O script gerado aparecera aqui apos clicar em \"Gerar Script\".");
+constexpr int FEEDBACK_MS = 1500;
+
+QPushButton* make_button(QWidget* parent, const char* name, const QString& label, QSize size, const char* look) {
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setAccessibleName(label);
+    button->setFont(ui_font(FontRole::Default, 11));
+    button->setFixedSize(size);
+    set_look(button, look);
+    return button;
+}
+
+// A single-shot timer that puts the button's present label back.
+QTimer* label_restorer(QPushButton* button) {
+    auto* timer = new QTimer(button);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(FEEDBACK_MS);
+    QObject::connect(timer, &QTimer::timeout, button, [button, label = button->text()] { button->setText(label); });
+    return timer;
+}
+
+void confirm(QPushButton* button, QTimer* restorer, const QString& text) {
+    button->setText(text);
+    restorer->start();
+}
+
+}  // namespace
+
+ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_upload, QWidget* parent)
+    : QWidget(parent), _platform(platform), _on_upload(std::move(on_upload)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(build_header());
+    layout->addSpacing(4);
+
+    _text = new QPlainTextEdit(this);
+    _text->setObjectName(QStringLiteral("scriptText"));
+    _text->setAccessibleName(QStringLiteral("Script gerado"));
+    _text->setReadOnly(true);
+    _text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    _text->setFont(ui_font(FontRole::Mono, 12));
+    set_look(_text, "script");
+    new RobotHighlighter(_text->document());  // owned by the document
+    layout->addWidget(_text, 1);
+
+    _copy_feedback = label_restorer(_copy_button);
+    _export_feedback = label_restorer(_export_button);
+    connect(_copy_button, &QPushButton::clicked, this, &ScriptEditor::copy_script);
+    connect(_export_button, &QPushButton::clicked, this, &ScriptEditor::export_script);
+    connect(_upload_button, &QPushButton::clicked, this, &ScriptEditor::press_upload);
+
+    show_text(PLACEHOLDER);
+}
+
+// Title on the left; copy, export and upload on the right, the upload
+// button at the edge.
+QWidget* ScriptEditor::build_header() {
+    auto* header = new QWidget(this);
+    set_look(header, "transparent");
+    header->setFixedHeight(36);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* title = new QLabel(TITLE, header);
+    title->setObjectName(QStringLiteral("scriptTitle"));
+    title->setFont(ui_font(FontRole::Default, 13, true));
+    set_text_color(title, QColor("#c0c0c0"));
+    row->addWidget(title);
+    row->addStretch(1);
+
+    _copy_button = make_button(header, "copyButton", COPY_LABEL, {100, 28}, "secondary");
+    _export_button = make_button(header, "exportButton", EXPORT_LABEL, {140, 28}, "accent");
+    _upload_button = make_button(header, "uploadButton", UPLOAD_LABEL, {170, 28}, "muted");
+    _upload_button->setEnabled(false);
+    row->addWidget(_copy_button, 0, Qt::AlignVCenter);
+    row->addSpacing(4);  // right of the copy button
+    row->addSpacing(4);  // left of the export button
+    row->addWidget(_export_button, 0, Qt::AlignVCenter);
+    row->addSpacing(4);  // left of the upload button
+    row->addWidget(_upload_button, 0, Qt::AlignVCenter);
+    return header;
+}
+
+void ScriptEditor::set_script(const QString& content) {
+    _script = content;
+    show_text(content);
+    update_upload_state();
+}
+
+void ScriptEditor::update_upload_state() {
+    const bool ready = !_script.isEmpty() && _platform.is_configured();
+    _upload_button->setEnabled(ready);
+    set_look(_upload_button, ready ? "accent" : "muted");
+}
+
+QString ScriptEditor::get_script() const {
+    return _script;
+}
+
+void ScriptEditor::clear() {
+    _script.clear();
+    show_text(PLACEHOLDER);
+}
+
+QPushButton* ScriptEditor::upload_button() const {
+    return _upload_button;
+}
+
+// Replaces the text and, with it, the whole colouring; the highlighter
+// colours the new text as it goes in.
+void ScriptEditor::show_text(const QString& text) {
+    _text->setPlainText(text);
+}
+
+void ScriptEditor::copy_script() {
+    if (_script.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(_script);
+    confirm(_copy_button, _copy_feedback, COPIED);
+}
+
+void ScriptEditor::export_script() {
+    if (_script.isEmpty()) return;
+    const SaveFileRequest request{
+        QStringLiteral("Exportar Script Robot"),
+        QStringLiteral("automacao.robot"),
+        QStringLiteral("robot"),
+        {{QStringLiteral("Robot Files"), QStringLiteral("*.robot")},
+         {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
+    };
+    // The script as it was when the user asked; the chooser may stay open
+    // while a new one arrives.
+    QPointer<ScriptEditor> self(this);
+    modal().choose_save_file(this, request, [self, content = _script](const QString& path) {
+        if (self && !path.isEmpty()) self->write_export(path, content);
+    });
+}
+
+void ScriptEditor::write_export(const QString& path, const QString& content) {
+    QString text = content;
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray bytes = text.toUtf8();
+    try {
+        write_file_atomically(utf8_path(path.toStdString()),
+                              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        diagnostic_line(std::string("Erro ao exportar script: ") + e.what());
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
+                             QStringLiteral("Erro ao exportar script:\n") + QString::fromUtf8(e.what()), {});
+        return;
+    }
+    confirm(_export_button, _export_feedback, EXPORTED);
+}
+
+void ScriptEditor::press_upload() {
+    if (!_script.isEmpty() && _on_upload) _on_upload();
+}
+
+}  // namespace ombrix::ui
