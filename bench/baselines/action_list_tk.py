@@ -6,7 +6,8 @@ A rebuild destroys every row, re-reads and re-scales every screenshot, makes
 every row again (an 88 x 60 thumbnail box, three labels, the "X" and "Var"
 buttons, 72 px high, in a canvas + frame scroll area) and ends with
 update_idletasks() so the rows are laid out. One warm-up rebuild, then
---repeat timed ones; stdout gets tk_rebuild_ms=<median> first, then a few
+--repeat timed ones, the window's pending events handled between them;
+stdout gets tk_rebuild_ms=<median of wall-clock times> first, then a few
 more key=value lines.
 
 usage: action_list_tk.py [--count N] [--repeat R] [--dir DIR]
@@ -183,11 +184,15 @@ def main():
         root.update()  # mapped before the first rebuild, as a list on screen is
 
         action_list.rebuild(actions)  # warm-up: fonts, image code, Tk's caches
-        runs = []
+        runs, cpu_runs = [], []
         for _ in range(args.repeat):
-            started = time.perf_counter()
+            # Each rebuild starts from a settled window, as one asked for from
+            # the event loop does: the X events of the last one handled first.
+            root.update()
+            started, cpu_started = time.perf_counter(), time.process_time()
             action_list.rebuild(actions)
             runs.append((time.perf_counter() - started) * 1000)
+            cpu_runs.append((time.process_time() - cpu_started) * 1000)
 
         # The timing means nothing unless every row exists at its height.
         laid_out = action_list.inner.winfo_reqheight()
@@ -198,6 +203,9 @@ def main():
 
     print("tk_rebuild_ms=%.1f" % statistics.median(runs))
     print("tk_rebuild_runs_ms=%s" % ",".join("%.1f" % r for r in runs))
+    # This process's CPU time alone (the X server's is not in it): steadier
+    # than the wall clock when other jobs share the cores.
+    print("tk_rebuild_cpu_ms=%.1f" % statistics.median(cpu_runs))
     print("count=%d" % args.count)
     print("screenshots_made=%d" % made)
     print("screenshots_ms=%.1f" % shots_ms)
