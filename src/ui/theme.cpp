@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPalette>
@@ -57,6 +58,7 @@ QPushButton[look="link"]:hover { background: #2a2a3e; }
 
 QLineEdit[look="entry"] {
     background: #0f3460; border: 1px solid #3282b8; border-radius: 6px; color: #e0e0e0; padding: 0px 8px;
+    lineedit-password-character: 8226;
 }
 
 QComboBox[look="menu"] {
@@ -160,8 +162,21 @@ void apply_theme(QApplication& app) {
 void set_look(QWidget* widget, const char* look) {
     if (look_of(widget) == QLatin1String(look)) return;
     widget->setProperty("look", QString::fromLatin1(look));
+    // The style sheet remembers a widget's font the first time it polishes
+    // it and puts that font back at every later polish, undoing any
+    // setFont() made in between (a widget given its look, then its font,
+    // would fall back to the default font when shown). Forgetting it around
+    // this polish makes the next polish remember the font the widget has
+    // by then.
+    constexpr const char* remembered_font = "_q_styleSheetWidgetFont";
+    widget->setProperty(remembered_font, QVariant());
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
+    widget->setProperty(remembered_font, QVariant());
+    // Widgets that keep what the style said (a line edit its password
+    // character) read it again on a style change, as after setStyle().
+    QEvent changed(QEvent::StyleChange);
+    QApplication::sendEvent(widget, &changed);
     widget->update();
 }
 

@@ -1,0 +1,365 @@
+#include "ui/settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/config.h"
+#include "app/settings_form.h"
+#include "services/oauth_client.h"
+#include "ui/modal.h"
+#include "ui/theme.h"
+#include "ui/ui_thread.h"
+#include "utils/utf8.h"
+
+namespace ombrix::ui {
+
+namespace {
+
+constexpr int FIELD_HEIGHT = 36;
+constexpr const char* LABEL_COLOR = "#c0c0c0";
+constexpr const char* SIGN_IN_TEXT = "Autenticar com Office 365";
+constexpr const char* SHOW_KEY_TEXT = "Mostrar chave";
+constexpr const char* HIDE_KEY_TEXT = "Ocultar chave";
+
+QString qt_text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A field's label; the field it names takes the label's text, without the
+// colon, as its accessible name.
+QLabel* field_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(ui_font(FontRole::Ui, 12));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    set_text_color(label, QColor(LABEL_COLOR));
+    return label;
+}
+
+void name_control(QWidget* control, const char* object_name, const QString& accessible_name) {
+    control->setObjectName(QLatin1String(object_name));
+    control->setAccessibleName(accessible_name);
+}
+
+void label_field(QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    QString name = label->text();
+    if (name.endsWith(QLatin1Char(':'))) name.chop(1);
+    field->setAccessibleName(name);
+}
+
+QLineEdit* entry(int point_size, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    set_look(edit, "entry");
+    edit->setFont(ui_font(FontRole::Ui, point_size));
+    edit->setFixedHeight(FIELD_HEIGHT);
+    return edit;
+}
+
+QComboBox* menu(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    set_look(combo, "menu");
+    combo->setFont(ui_font(FontRole::Ui, 12));
+    combo->setFixedHeight(FIELD_HEIGHT);
+    return combo;
+}
+
+QPushButton* button(const QString& text, const char* look, int point_size, bool bold, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    set_look(b, look);
+    b->setFont(ui_font(FontRole::Ui, point_size, bold));
+    // Enter in a field must not press whichever button Qt would make the
+    // default: nothing here is meant to run from the keyboard's Enter.
+    b->setAutoDefault(false);
+    return b;
+}
+
+QCheckBox* check(const QString& text, QWidget* parent) {
+    auto* box = new QCheckBox(text, parent);
+    set_look(box, "check");
+    box->setFont(ui_font(FontRole::Ui, 11));
+    return box;
+}
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    set_look(line, "separator");
+    line->setFixedHeight(1);
+    return line;
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(Config& config, OAuthClient& oauth, QWidget* master)
+    : QDialog(master), _config(config), _oauth(oauth) {
+    setWindowTitle(QStringLiteral("Configurações"));
+    setFixedSize(500, 800);
+    setWindowModality(Qt::ApplicationModal);
+    set_look(this, "dialog");
+    _build();
+    _load();
+    center_over_master_later(this, master);
+}
+
+void SettingsDialog::open() {
+    _closed = false;
+    setResult(0);
+    show();
+}
+
+void SettingsDialog::done(int result) {
+    _closed = true;
+    QDialog::done(result);
+}
+
+void SettingsDialog::_build() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(0);
+    const auto add = [&](QWidget* widget, int space_below, Qt::Alignment alignment = {}) {
+        layout->addWidget(widget, 0, alignment);
+        layout->addSpacing(space_below);
+    };
+
+    auto* heading = new QLabel(QStringLiteral("Configurações"), this);
+    heading->setFont(ui_font(FontRole::Ui, 18, true));
+    set_text_color(heading, QColor(TEXT_PRIMARY));
+    add(heading, 16);
+
+    auto* key_label = field_label(QStringLiteral("Chave da API Anthropic:"), this);
+    add(key_label, 2);
+    _api_key = entry(13, this);
+    _api_key->setObjectName(QStringLiteral("apiKeyEdit"));
+    _api_key->setEchoMode(QLineEdit::Password);  // the "entry" look masks with U+2022
+    _api_key->setPlaceholderText(QStringLiteral("sk-ant-..."));
+    label_field(key_label, _api_key);
+    add(_api_key, 12);
+
+    _toggle_key = button(QString::fromUtf8(SHOW_KEY_TEXT), "link", 10, false, this);
+    name_control(_toggle_key, "toggleKeyButton", _toggle_key->text());
+    _toggle_key->setFixedSize(120, 22);
+    add(_toggle_key, 8, Qt::AlignLeft);
+
+    auto* model_label = field_label(QStringLiteral("Modelo Claude:"), this);
+    add(model_label, 2);
+    _model = menu(this);
+    _model->setObjectName(QStringLiteral("modelCombo"));
+    for (const std::string_view model : MODELS) _model->addItem(qt_text(model));
+    label_field(model_label, _model);
+    add(_model, 12);
+
+    auto* dir_label = field_label(QStringLiteral("Diretório de saída:"), this);
+    add(dir_label, 2);
+    auto* dir_row = new QHBoxLayout;
+    dir_row->setSpacing(6);
+    _dir = entry(12, this);
+    _dir->setObjectName(QStringLiteral("dirEdit"));
+    label_field(dir_label, _dir);
+    dir_row->addWidget(_dir, 1);
+    _browse_button = button(QStringLiteral("..."), "accent", 14, false, this);
+    name_control(_browse_button, "browseButton", QStringLiteral("Selecionar Diretório de Saída"));
+    _browse_button->setFixedSize(40, FIELD_HEIGHT);
+    dir_row->addWidget(_browse_button);
+    layout->addLayout(dir_row);
+    layout->addSpacing(12);
+
+    add(separator(this), 10);
+
+    add(field_label(QStringLiteral("Captura avançada:"), this), 4);
+    _clipboard = check(QStringLiteral("Capturar clipboard (Ctrl+C/V) — pode conter dados sensíveis"), this);
+    name_control(_clipboard, "clipboardCheck", _clipboard->text());
+    add(_clipboard, 4);
+    _validate = check(QStringLiteral("Validar campos após digitação (desativar p/ auto-complete)"), this);
+    name_control(_validate, "validateCheck", _validate->text());
+    add(_validate, 12);
+
+    auto* format_label = field_label(QStringLiteral("Formato de screenshot:"), this);
+    add(format_label, 2);
+    _format = menu(this);
+    _format->setObjectName(QStringLiteral("formatCombo"));
+    _format->addItem(qt_text(FORMAT_JPEG_CHOICE));
+    _format->addItem(qt_text(FORMAT_PNG_CHOICE));
+    label_field(format_label, _format);
+    add(_format, 12);
+
+    add(separator(this), 10);
+
+    add(field_label(QStringLiteral("Integração com Plataforma:"), this), 4);
+    auto* url_label = field_label(QStringLiteral("URL da Plataforma:"), this);
+    add(url_label, 2);
+    _url = entry(13, this);
+    _url->setObjectName(QStringLiteral("urlEdit"));
+    _url->setPlaceholderText(QStringLiteral("http://localhost:5000"));
+    label_field(url_label, _url);
+    add(_url, 8);
+
+    _sign_in = button(QString::fromUtf8(SIGN_IN_TEXT), "accent", 12, true, this);
+    name_control(_sign_in, "signInButton", _sign_in->text());
+    _sign_in->setFixedHeight(FIELD_HEIGHT);
+    add(_sign_in, 4);
+
+    _status = new QLabel(this);
+    _status->setObjectName(QStringLiteral("signInStatus"));
+    _status->setFont(ui_font(FontRole::Ui, 11));
+    _status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _status->setWordWrap(true);  // an error from the platform may be long
+    add(_status, 12);
+
+    layout->addSpacing(8);
+    add(separator(this), 12);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    _cancel = button(QStringLiteral("Cancelar"), "secondary", 12, false, this);
+    name_control(_cancel, "cancelButton", _cancel->text());
+    _save_button = button(QStringLiteral("Salvar"), "primary", 12, true, this);
+    name_control(_save_button, "saveButton", _save_button->text());
+    for (QPushButton* b : {_cancel, _save_button}) {
+        b->setFixedHeight(FIELD_HEIGHT);
+        // Equal widths whatever the texts' lengths.
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        buttons->addWidget(b, 1);
+    }
+    layout->addLayout(buttons);
+    layout->addStretch(1);
+
+    connect(_toggle_key, &QPushButton::clicked, this, [this] { _toggle_key_visibility(); });
+    connect(_browse_button, &QPushButton::clicked, this, [this] { _browse(); });
+    connect(_sign_in, &QPushButton::clicked, this, [this] { _start_sign_in(); });
+    connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_save_button, &QPushButton::clicked, this, [this] { _save(); });
+}
+
+void SettingsDialog::_load() {
+    const SettingsForm form = load_settings_form(_config);
+    _api_key->setText(qt_text(form.api_key));
+
+    // A model that is not offered (an older one, or one typed into .env) is
+    // shown as an extra entry, so that saving without touching the menu
+    // keeps it.
+    const QString model = qt_text(form.model);
+    int model_index = _model->findText(model);
+    if (model_index < 0) {
+        _model->addItem(model);
+        model_index = _model->count() - 1;
+    }
+    _model->setCurrentIndex(model_index);
+
+    _dir->setText(qt_text(form.recordings_dir));
+    _dir->setCursorPosition(0);  // a long path shows its start
+    _clipboard->setChecked(form.capture_clipboard);
+    _validate->setChecked(form.validate_field_values);
+    _format->setCurrentIndex(_format->findText(qt_text(form.screenshot_format)));
+    _url->setText(qt_text(form.platform_url));
+    _show_status(sign_in_status(_config));
+}
+
+SettingsForm SettingsDialog::_form() const {
+    SettingsForm form;
+    form.api_key = _api_key->text().toStdString();
+    form.model = _model->currentText().toStdString();
+    form.recordings_dir = _dir->text().toStdString();
+    form.capture_clipboard = _clipboard->isChecked();
+    form.validate_field_values = _validate->isChecked();
+    form.screenshot_format = _format->currentText().toStdString();
+    form.platform_url = _url->text().toStdString();
+    return form;
+}
+
+void SettingsDialog::_toggle_key_visibility() {
+    _key_visible = !_key_visible;
+    _api_key->setEchoMode(_key_visible ? QLineEdit::Normal : QLineEdit::Password);
+    _toggle_key->setText(QString::fromUtf8(_key_visible ? HIDE_KEY_TEXT : SHOW_KEY_TEXT));
+    _toggle_key->setAccessibleName(_toggle_key->text());
+}
+
+void SettingsDialog::_browse() {
+    QPointer<SettingsDialog> self(this);
+    modal().choose_folder(this, QStringLiteral("Selecionar Diretório de Saída"), _dir->text(),
+                          [self](const QString& folder) {
+                              if (!self || folder.isEmpty()) return;
+                              self->_dir->setText(QDir::toNativeSeparators(folder));
+                              self->_dir->setCursorPosition(0);
+                          });
+}
+
+void SettingsDialog::_save() {
+    apply_settings_form(_config, _form());
+    _saved = true;
+    try {
+        _config._persist_env();
+    } catch (const SettingsError& e) {
+        // The new values are already in effect for this session, so the
+        // dialog still closes as saved, once the user has read why they
+        // could not all be stored for the next one.
+        QPointer<SettingsDialog> self(this);
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), QString::fromUtf8(e.what()), [self] {
+            if (self) self->accept();
+        });
+        return;
+    }
+    accept();
+}
+
+void SettingsDialog::_start_sign_in() {
+    // Only "Salvar" stores the URL; the sign-in uses the field as it is.
+    const std::string url(utf8_trim(_url->text().toStdString()));
+    if (url.empty()) {
+        _show_status({"Preencha a URL da Plataforma primeiro.", STATUS_ERROR_COLOR});
+        return;
+    }
+    _sign_in->setEnabled(false);
+    _sign_in->setText(QStringLiteral("Autenticando..."));
+    _show_status({"Abrindo navegador...", STATUS_WARNING_COLOR});
+
+    // The handlers run on the sign-in's thread and only post. The dialog may
+    // be closed or gone when the result arrives: a token is still kept in
+    // the settings store (persisted with the next save), and nothing else
+    // happens.
+    QPointer<SettingsDialog> self(this);
+    Config* config = &_config;
+    _oauth.authenticate(
+        url,
+        [self, config](const std::string& token, const std::string& email) {
+            post_to_ui([self, config, token, email] {
+                config->PLATFORM_JWT_TOKEN.set(token);
+                config->PLATFORM_AUTH_EMAIL.set(email);
+                if (!self || self->_closed) return;
+                self->_sign_in_finished();
+                self->_show_status(signed_in_status(email));
+                // Stores every persisted setting as the store holds it now:
+                // fields edited here but not saved are not among them.
+                try {
+                    config->_persist_env();
+                } catch (const SettingsError& e) {
+                    self->_show_status({e.what(), STATUS_ERROR_COLOR});
+                }
+            });
+        },
+        [self](const std::string& message) {
+            post_to_ui([self, message] {
+                if (!self || self->_closed) return;
+                self->_sign_in_finished();
+                self->_show_status({message, STATUS_ERROR_COLOR});
+            });
+        });
+}
+
+void SettingsDialog::_sign_in_finished() {
+    _sign_in->setEnabled(true);
+    _sign_in->setText(QString::fromUtf8(SIGN_IN_TEXT));
+}
+
+void SettingsDialog::_show_status(const StatusLine& line) {
+    _status->setText(qt_text(line.text));
+    set_text_color(_status, QColor(qt_text(line.color)));
+}
+
+}  // namespace ombrix::ui
