@@ -9,3 +9,4 @@ cmake --preset release
 cmake --build --preset release -j "$(nproc)"
 ./build/release/bench/ombrix_bench "${1:-15}"
 bash scripts/capture_bench.sh "$PWD/build/release/bench/ombrix_capture_bench" "${2:-3}"
+bash scripts/window_bench.sh "$PWD/build/release/bench/ombrix_window_bench"

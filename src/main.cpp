@@ -6,12 +6,13 @@
 
 #include "cli/cli.h"
 #include "platform/capture_backend.h"
+#include "ui/gui_main.h"
 
 int main(int argc, char** argv) {
     ombrix::prepare_process();
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Without a command the program is the window; with one, the command line.
+    if (args.empty()) return ombrix::ui::run_window_program(argc, argv);
     QCoreApplication app(argc, argv);  // Qt Network needs one
-    // The main window is not built yet: without a command the program shows
-    // how to use the command line.
     return ombrix::run_cli(args, std::cin, std::cout, std::cerr);
 }

@@ -122,7 +122,7 @@ void ActionListWidget::request_mark_variable(int index) {
         if (self->_on_variable_change) self->_on_variable_change(index, name);
         if (self) self->rebuild();
     });
-    dialog->open();
+    dialog->show();  // application modal, set by the dialog
 }
 
 bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {

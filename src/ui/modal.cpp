@@ -9,6 +9,7 @@ namespace {
 
 // Box and chooser objects delete themselves once answered; the
 // continuation runs after Qt has finished with the dialog's own events.
+// They are application modal and shown without a nested event loop.
 class QtModal final : public Modal {
 public:
     void show_message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
@@ -22,7 +23,7 @@ public:
         QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)](int) {
             if (dismissed) dismissed();
         });
-        box->open();
+        box->show();  // QDialog::open() would make it window modal
     }
 
     void choose_open_file(QWidget* parent, const QString& title, const QString& directory,
@@ -60,7 +61,7 @@ private:
             const QString path = result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString();
             if (chosen) chosen(path);
         });
-        dialog->open();
+        dialog->show();
     }
 };
 

@@ -20,6 +20,8 @@ class PlatformClient;
 namespace ombrix::ui {
 
 class ScriptEditor : public QWidget {
+    Q_OBJECT
+
 public:
     // `platform` decides whether the upload button may be enabled; it must
     // outlive the editor. `on_upload` runs when the upload button is pressed

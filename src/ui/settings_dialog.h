@@ -23,6 +23,8 @@ struct StatusLine;
 namespace ui {
 
 class SettingsDialog : public QDialog {
+    Q_OBJECT
+
 public:
     // `config` must outlive any sign-in started here: a late success still
     // stores its token there after the dialog is gone.

@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "../lib/loopback_server.h"
+#include "../lib/fake_messages_api.h"
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
 #include "utils/image_utils.h"
@@ -20,62 +20,6 @@ namespace ombrix {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Reply {
-    int status = 200;
-    std::string body;
-    std::vector<std::pair<std::string, std::string>> headers;
-    int delay_ms = 0;
-};
-
-std::string answer(const std::string& text) {
-    return Json{{"id", "msg_1"},
-                {"type", "message"},
-                {"role", "assistant"},
-                {"content", Json::array({Json{{"type", "text"}, {"text", text}}})},
-                {"stop_reason", "end_turn"}}
-        .dump();
-}
-
-std::string api_error(const std::string& type, const std::string& message) {
-    return Json{{"type", "error"}, {"error", Json{{"type", type}, {"message", message}}}}.dump();
-}
-
-// A Messages API stand-in on a loopback port: answers with the scripted
-// replies in turn and keeps what it received.
-class FakeMessagesApi : public LoopbackServer {
-public:
-    FakeMessagesApi() {
-        server.Post("/v1/messages", [this](const httplib::Request& request, httplib::Response& response) {
-            Reply reply;
-            {
-                std::lock_guard guard(lock);
-                received.push_back(request);
-                if (!replies.empty()) {
-                    reply = replies.front();
-                    replies.pop_front();
-                }
-            }
-            if (reply.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
-            response.status = reply.status;
-            for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-            response.set_content(reply.body, "application/json");
-        });
-        start();
-    }
-    ~FakeMessagesApi() { stop(); }
-    void script(std::initializer_list<Reply> list) {
-        std::lock_guard guard(lock);
-        replies.assign(list.begin(), list.end());
-    }
-    std::size_t count() {
-        std::lock_guard guard(lock);
-        return received.size();
-    }
-    std::mutex lock;
-    std::deque<Reply> replies;
-    std::vector<httplib::Request> received;
-};
 
 Recording typed_recording(std::string text = "olá") {
     Recording r;

@@ -125,7 +125,7 @@ TEST_F(ActionListTest, ThumbnailsShowThePictureOrThePlaceholder) {
     ActionListWidget list;
     list.set_actions(&recording);
     show(list);
-    QTRY_COMPARE(thumbnail_colour(list, 0), QColor(255, 0, 0));
+    WAIT_UNTIL((thumbnail_colour(list, 0)) == (QColor(255, 0, 0)));
     list.thumbnails().wait_for_reads();
     QCoreApplication::sendPostedEvents();
     for (int row = 1; row < 4; ++row)
@@ -136,7 +136,7 @@ TEST_F(ActionListTest, ThumbnailsShowThePictureOrThePlaceholder) {
     // deleted one shows the placeholder.
     write_png(dir / "red.png", 300, 210, 0, 0, 255);
     list.set_actions(&recording);
-    QTRY_COMPARE(thumbnail_colour(list, 0), QColor(0, 0, 255));
+    WAIT_UNTIL((thumbnail_colour(list, 0)) == (QColor(0, 0, 255)));
     std::filesystem::remove(dir / "red.png");
     list.set_actions(&recording);
     EXPECT_EQ(list.thumbnails().lookup(list.model().row(0).screenshot_path).state, ThumbnailCache::State::None);
@@ -191,7 +191,7 @@ TEST_F(ActionListTest, NamingAVariable) {
     for (const Step& step : steps) {
         click(list, 1, true);
         VariableDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = find_top_level<VariableDialog>()) != nullptr);
+        WAIT_UNTIL((dialog = find_top_level<VariableDialog>()) != nullptr);
         auto* entry = dialog->findChild<QLineEdit*>("variableNameEdit");
         ASSERT_NE(entry, nullptr);
         // The dialog starts with the action's current name.
@@ -199,7 +199,7 @@ TEST_F(ActionListTest, NamingAVariable) {
         entry->clear();
         QTest::keyClicks(entry, step.typed);
         QTest::keyClick(entry, step.escape ? Qt::Key_Escape : Qt::Key_Return);
-        QTRY_VERIFY(find_top_level<VariableDialog>() == nullptr);
+        WAIT_UNTIL(find_top_level<VariableDialog>() == nullptr);
         EXPECT_EQ(recording.action_at(1)->variable_name, step.expected);
         EXPECT_EQ(changes.size(), step.callbacks);
     }

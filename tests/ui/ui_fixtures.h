@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,12 @@
 #include "models/recording.h"
 #include "utils/atomic_file.h"
 #include "utils/image_utils.h"
+
+// Processes events until `condition` holds; fails the test after 10 s.
+// (QtTest's QTRY_ macros report to QtTest, not to GoogleTest, and would
+// let a test pass that timed out.)
+#define WAIT_UNTIL(condition) \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 10000)) << "waited for: " #condition
 
 namespace ombrix::ui::testing {
 

@@ -20,6 +20,7 @@
 
 #include "platform/capture_backend.h"
 #include "platform/credential_store.h"
+#include "platform/native_window.h"
 #include "platform/win32/uia_accessibility.h"
 #include "platform/win32/win_input.h"
 #include "recorder/input_listener.h"
@@ -107,6 +108,13 @@ void check_window_queries(WindowSystem& windows) {
     check("a process that cannot be opened has no name", windows.process_image_path(0xFFFFFFF0u).empty());
     check("window 0 has no title, rectangle or process",
           windows.window_title(0).empty() && !windows.window_rect(0) && !windows.window_process_id(0));
+    // The main window's handle: a top-level window is its own, a child
+    // window (as a toolkit may nest its own) leads to its parent.
+    HWND child = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, titled, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    check("the handle of a top-level window is itself", top_level_window_handle(handle(titled)) == handle(titled));
+    check("the handle of a child window is its parent's", top_level_window_handle(handle(child)) == handle(titled));
+    check("no window, no handle", top_level_window_handle(0) == 0 && windows_can_be_shown());
     DestroyWindow(titled);
     DestroyWindow(hidden);
     DestroyWindow(blank);

@@ -1,0 +1,50 @@
+#include "ui/gui_main.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/application.h"
+#include "app/startup.h"
+#include "platform/native_window.h"
+#include "ui/recorder_app.h"
+#include "ui/theme.h"
+#include "utils/background_work.h"
+#include "utils/diagnostics.h"
+#include "utils/errors.h"
+
+namespace ombrix::ui {
+
+int finish_window_program(int status) {
+    if (BackgroundWork::running() == 0) return status;
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+int run_window_program(int argc, char** argv) {
+    if (!windows_can_be_shown()) {
+        std::cerr << "Erro: nenhuma tela disponível para abrir a janela (DISPLAY não definido ou inacessível). "
+                     "Use \"ombrix-recorder help\" para os comandos de linha de comando.\n";
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ombrix RPA Desktop Recorder"));
+    QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
+    set_diagnostic_sink(write_stderr_line);
+    apply_theme(app);
+    try {
+        start_up();
+    } catch (const UserError& e) {
+        std::cerr << e.what() << "\n";
+        return 1;
+    }
+    RecorderApp window(AppServices{application.config, application.platform_client, application.oauth_client,
+                                   [] { return application.generator_options(); }});
+    window.show();
+    return finish_window_program(QApplication::exec());
+}
+
+}  // namespace ombrix::ui

@@ -1,0 +1,399 @@
+#include "ui/recorder_app.h"
+
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/config.h"
+#include "app/startup.h"
+#include "app/window_operations.h"
+#include "platform/native_window.h"
+#include "services/platform_client.h"
+#include "ui/action_list_widget.h"
+#include "ui/modal.h"
+#include "ui/progress_dialog.h"
+#include "ui/script_editor.h"
+#include "ui/settings_dialog.h"
+#include "ui/theme.h"
+#include "ui/ui_thread.h"
+#include "utils/background_work.h"
+#include "utils/utf8.h"
+
+namespace ombrix::ui {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QPushButton* icon_button(const QString& symbol, int point_size, const QString& accessible_name) {
+    auto* button = new QPushButton(symbol);
+    button->setFont(ui_font(FontRole::Symbol, point_size));
+    button->setFixedSize(40, 36);
+    button->setAccessibleName(accessible_name);
+    button->setToolTip(accessible_name);
+    set_look(button, "icon");
+    return button;
+}
+
+QLineEdit* card_entry(const QString& placeholder, const QString& accessible_name) {
+    auto* entry = new QLineEdit;
+    entry->setPlaceholderText(placeholder);
+    entry->setAccessibleName(accessible_name);
+    entry->setFont(ui_font(FontRole::Ui, 13));
+    entry->setFixedHeight(34);
+    set_look(entry, "entry");
+    return entry;
+}
+
+QLabel* field_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setFont(ui_font(FontRole::Ui, 12, true));
+    set_text_color(label, QColor(TEXT_SECONDARY));
+    label->setFixedWidth(80);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+RecorderApp::RecorderApp(AppServices services, QWidget* parent) : QWidget(parent), _services(std::move(services)) {
+    setObjectName("mainWindow");
+    setWindowTitle(QStringLiteral("Ombrix RPA Desktop Recorder v") + APP_VERSION);
+    resize(820, 720);
+    setMinimumSize(700, 600);
+    setAttribute(Qt::WA_StyledBackground);
+    const QString icon = QString::fromStdString(path_utf8(application_base_dir() / "assets" / "icon.ico"));
+    if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
+    build_layout();
+    _sync_platform_client();
+    QTimer::singleShot(200, this, &RecorderApp::_cache_hwnd);
+}
+
+RecorderApp::~RecorderApp() = default;
+
+void RecorderApp::build_layout() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto* header = new QFrame;
+    header->setObjectName("header");
+    set_look(header, "header");
+    header->setFixedHeight(50);
+    auto* header_row = new QHBoxLayout(header);
+    header_row->setContentsMargins(16, 0, 12, 0);
+    header_row->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral("Ombrix RPA Desktop Recorder"));
+    title->setObjectName("headerTitle");
+    title->setFont(ui_font(FontRole::Ui, 16, true));
+    set_text_color(title, QColor(TEXT_PRIMARY));
+    header_row->addWidget(title);
+    header_row->addStretch(1);
+    auto* open_button = icon_button(QStringLiteral("\U0001F4C2"), 18, QStringLiteral("Abrir gravação"));
+    open_button->setObjectName("openButton");
+    auto* settings_button = icon_button(QStringLiteral("\u2699"), 20, QStringLiteral("Configurações"));
+    settings_button->setObjectName("settingsButton");
+    header_row->addWidget(open_button);
+    header_row->addSpacing(4);
+    header_row->addWidget(settings_button);
+    root->addWidget(header);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(0);
+
+    auto* card = new QFrame;
+    card->setObjectName("card");
+    set_look(card, "card");
+    auto* card_column = new QVBoxLayout(card);
+    card_column->setContentsMargins(14, 10, 14, 10);
+    card_column->setSpacing(0);
+
+    _name = card_entry(QStringLiteral("Nome da automação"), QStringLiteral("Nome"));
+    _name->setObjectName("nameEdit");
+    _name->setText(QStringLiteral("Nova Automação"));
+    auto* name_row = new QHBoxLayout;
+    name_row->setSpacing(0);
+    name_row->addWidget(field_label(QStringLiteral("Nome:")));
+    name_row->addWidget(_name, 1);
+    card_column->addLayout(name_row);
+    card_column->addSpacing(4);
+
+    _description = card_entry(QStringLiteral("Descrição breve da automação"), QStringLiteral("Descrição"));
+    _description->setObjectName("descriptionEdit");
+    auto* description_row = new QHBoxLayout;
+    description_row->setSpacing(0);
+    description_row->addWidget(field_label(QStringLiteral("Descrição:")));
+    description_row->addWidget(_description, 1);
+    card_column->addLayout(description_row);
+    card_column->addSpacing(6);
+
+    _record_button = new QPushButton(QStringLiteral("Gravar"));
+    _record_button->setObjectName("recordButton");
+    set_look(_record_button, "danger");
+    _generate_button = new QPushButton(QStringLiteral("Gerar Script"));
+    _generate_button->setObjectName("generateButton");
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    for (QPushButton* b : {_record_button, _generate_button}) {
+        b->setFont(ui_font(FontRole::Ui, 13, true));
+        b->setFixedHeight(38);
+        b->setAccessibleName(b->text());
+        buttons->addWidget(b, 1);
+    }
+    card_column->addLayout(buttons);
+
+    _status = new QLabel;
+    _status->setObjectName("statusLine");
+    _status->setFont(ui_font(FontRole::Ui, 11));
+    _status->setContentsMargins(0, 6, 0, 0);
+    set_text_color(_status, QColor(TEXT_MUTED));
+    _status->setVisible(false);
+    card_column->addWidget(_status);
+    column->addWidget(card);
+    column->addSpacing(4);
+
+    _action_list =
+        new ActionListWidget([this](int index) { _handle_delete_action(index); },
+                             [this](int index, const std::string& name) { _handle_variable_change(index, name); });
+    column->addWidget(_action_list, 1);
+    column->addSpacing(10);
+    _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });
+    column->addWidget(_script_editor, 1);
+    root->addWidget(content, 1);
+
+    _update_generate_button();
+    connect(open_button, &QPushButton::clicked, this, &RecorderApp::_open_recording);
+    connect(settings_button, &QPushButton::clicked, this, &RecorderApp::_open_settings);
+    connect(_record_button, &QPushButton::clicked, this, &RecorderApp::_start_recording);
+    connect(_generate_button, &QPushButton::clicked, this, &RecorderApp::_generate_script);
+}
+
+std::vector<std::uint64_t> RecorderApp::get_excluded_hwnds() const {
+    std::vector<std::uint64_t> handles;
+    if (_hwnd && *_hwnd != 0) handles.push_back(*_hwnd);
+    if (const auto overlay = get_overlay_hwnd(); overlay && *overlay != 0) handles.push_back(*overlay);
+    return handles;
+}
+
+void RecorderApp::_cache_hwnd() {
+    const std::uint64_t handle = top_level_window_handle(static_cast<std::uint64_t>(winId()));
+    if (handle != 0) _hwnd = handle;
+}
+
+void RecorderApp::_set_status(const QString& text, const QColor& color) {
+    _status->setText(text);
+    set_text_color(_status, color);
+    _status->setVisible(!text.isEmpty());
+}
+
+void RecorderApp::_update_generate_button() {
+    const bool ready = _recording && _recording->action_count() > 0;
+    _generate_button->setEnabled(ready);
+    set_look(_generate_button, ready ? "primary" : "muted");
+}
+
+void RecorderApp::_sync_platform_client() {
+    _services.platform_client.configure(_services.config.PLATFORM_API_URL.get(),
+                                        _services.config.PLATFORM_JWT_TOKEN.get());
+}
+
+void RecorderApp::show_recording_actions() {
+    _action_list->set_actions(_recording ? &*_recording : nullptr);
+}
+
+void RecorderApp::_open_recording() {
+    QPointer<RecorderApp> self(this);
+    modal().choose_open_file(
+        this, QStringLiteral("Abrir Gravação"), qs(_services.config.RECORDINGS_DIR.get()),
+        {{QStringLiteral("Gravações JSON"), QStringLiteral("*.json")},
+         {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
+        [self](const QString& path) {
+            if (!self || path.isEmpty()) return;
+            try {
+                Recording opened = open_recording_document(utf8_path(path.toStdString()));
+                self->_recording = std::move(opened);
+            } catch (const std::exception& e) {
+                modal().show_message(self, MessageKind::Error, QStringLiteral("Erro"),
+                                     QStringLiteral("Erro ao abrir gravação:\n") + QString::fromUtf8(e.what()), {});
+                return;
+            }
+            self->_name->setText(qs(self->_recording->name));
+            self->_description->setText(qs(self->_recording->description));
+            self->show_recording_actions();
+            self->_update_generate_button();
+            self->_set_status(QStringLiteral("Gravação carregada: %1 ações").arg(self->_recording->action_count()),
+                              QColor(SUCCESS_COLOR));
+        });
+}
+
+void RecorderApp::_open_settings() {
+    auto* dialog = new SettingsDialog(_services.config, _services.oauth_client, this);
+    QPointer<RecorderApp> self(this);
+    connect(dialog, &QDialog::finished, this, [self, dialog] {
+        const bool saved = dialog->saved();
+        dialog->deleteLater();
+        if (!self || !saved) return;
+        self->_sync_platform_client();
+        self->_script_editor->update_upload_state();
+    });
+    dialog->open();
+}
+
+void RecorderApp::_generate_script() {
+    if (!_recording || _recording->action_count() == 0) {
+        modal().show_message(this, MessageKind::Warning, QStringLiteral("Sem Ações"),
+                             QStringLiteral("Nenhuma ação gravada. Grave ações antes de gerar o script."), {});
+        return;
+    }
+    if (_services.config.ANTHROPIC_API_KEY.get().empty()) {
+        QPointer<RecorderApp> self(this);
+        modal().show_message(
+            this, MessageKind::Warning, QStringLiteral("Chave API Necessária"),
+            QStringLiteral("Configure a chave da API Anthropic nas configurações antes de gerar o script."), [self] {
+                if (self) self->_open_settings();
+            });
+        return;
+    }
+    _generate_button->setEnabled(false);
+    _generate_button->setText(QStringLiteral("Gerando..."));
+    auto* dialog = new ProgressDialog(this);
+    dialog->show();  // application modal: the window takes no input meanwhile
+
+    QPointer<RecorderApp> self(this);
+    QPointer<ProgressDialog> progress(dialog);
+    start_background_work([self, progress, recording = *_recording, options = _services.generator_options()] {
+        try {
+            ClaudeGenerator generator(options);
+            const std::string script = generator.generate_script(recording, [progress](const std::string& message) {
+                post_to_ui([progress, message] {
+                    if (progress) progress->set_message(qs(message));
+                });
+            });
+            post_to_ui([self, progress, script] {
+                if (self) self->_on_generation_complete(progress, script);
+            });
+        } catch (const std::exception& e) {
+            post_to_ui([self, progress, error = std::string(e.what())] {
+                if (self) self->_on_generation_error(progress, error);
+            });
+        }
+    });
+}
+
+namespace {
+void close_progress(ProgressDialog* dialog) {
+    if (!dialog) return;
+    dialog->close();
+    dialog->deleteLater();
+}
+}  // namespace
+
+void RecorderApp::_on_generation_complete(ProgressDialog* dialog, const std::string& script) {
+    close_progress(dialog);
+    _generated_script = script;
+    _generate_button->setEnabled(true);
+    _generate_button->setText(QStringLiteral("Gerar Script"));
+    _script_editor->set_script(qs(script));
+    _set_status(QStringLiteral("Script gerado com sucesso!"), QColor(SUCCESS_COLOR));
+}
+
+void RecorderApp::_on_generation_error(ProgressDialog* dialog, const std::string& error) {
+    close_progress(dialog);
+    _generate_button->setEnabled(true);
+    _generate_button->setText(QStringLiteral("Gerar Script"));
+    QPointer<RecorderApp> self(this);
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro na Geração"),
+                         QStringLiteral("Erro ao gerar script:\n\n") + qs(error), [self] {
+                             if (self)
+                                 self->_set_status(QStringLiteral("Erro na geração do script"), QColor(DANGER_COLOR));
+                         });
+}
+
+void RecorderApp::_upload_to_platform() {
+    if (_generated_script.empty()) {
+        modal().show_message(this, MessageKind::Warning, QStringLiteral("Sem Script"),
+                             QStringLiteral("Gere um script antes de enviar para a plataforma."), {});
+        return;
+    }
+    if (!_services.platform_client.is_configured()) {
+        QPointer<RecorderApp> self(this);
+        modal().show_message(this, MessageKind::Warning, QStringLiteral("Plataforma Nao Configurada"),
+                             QStringLiteral("Configure a URL da plataforma e o token JWT nas configuracoes."), [self] {
+                                 if (self) self->_open_settings();
+                             });
+        return;
+    }
+    UploadRequest request = make_upload_request(_name->text().toStdString(), _description->text().toStdString(),
+                                                _generated_script, recording());
+    QPushButton* upload = _script_editor->upload_button();
+    upload->setEnabled(false);
+    upload->setText(QStringLiteral("Enviando..."));
+
+    QPointer<RecorderApp> self(this);
+    start_background_work([self, &client = _services.platform_client, request = std::move(request)] {
+        try {
+            const std::string id = upload_automation(client, request);
+            post_to_ui([self, id] {
+                if (self) self->_on_upload_complete(id);
+            });
+        } catch (const std::exception& e) {
+            post_to_ui([self, error = std::string(e.what())] {
+                if (self) self->_on_upload_error(error);
+            });
+        }
+    });
+}
+
+void RecorderApp::_on_upload_complete(const std::string& automation_id) {
+    _script_editor->upload_button()->setText(QStringLiteral("Enviar para Plataforma"));
+    _script_editor->update_upload_state();
+    QPointer<RecorderApp> self(this);
+    const QString id = qs(automation_id);
+    modal().show_message(this, MessageKind::Information, QStringLiteral("Enviado com Sucesso"),
+                         QStringLiteral("Automacao criada na plataforma!\n\nID: ") + id, [self, id] {
+                             if (self)
+                                 self->_set_status(QStringLiteral("Enviado para plataforma (ID: %1)").arg(id),
+                                                   QColor(SUCCESS_COLOR));
+                         });
+}
+
+void RecorderApp::_on_upload_error(const std::string& error) {
+    _script_editor->upload_button()->setText(QStringLiteral("Enviar para Plataforma"));
+    _script_editor->update_upload_state();
+    QPointer<RecorderApp> self(this);
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro no Envio"),
+                         QStringLiteral("Erro ao enviar para a plataforma:\n\n") + qs(error), [self] {
+                             if (self)
+                                 self->_set_status(QStringLiteral("Erro ao enviar para plataforma"),
+                                                   QColor(DANGER_COLOR));
+                         });
+}
+
+void RecorderApp::_start_recording() {
+    // Live recording from the window arrives with the overlay.
+}
+
+void RecorderApp::_handle_delete_action(int index) {
+    if (!_recording || !delete_recorded_action(*_recording, index)) return;
+    show_recording_actions();
+    _update_generate_button();
+    // The text changes; the line keeps its colour and visibility.
+    _status->setText(QStringLiteral("%1 ações gravadas").arg(_recording->action_count()));
+}
+
+void RecorderApp::_handle_variable_change(int index, const std::string& name) {
+    if (!_recording || !mark_action_as_variable(*_recording, index, name)) return;
+    show_recording_actions();
+    _update_generate_button();
+}
+
+}  // namespace ombrix::ui

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The window on a real desktop: `ombrix-recorder` without a command opens the
+# main window, which the window manager reports as the active window, which
+# AT-SPI sees with its controls, and which ends the program with status 0
+# when it is closed. Without a desktop the program says so in one line.
+set -u
+exe="$1"
+source "$(dirname "$0")/../lib/dbus_session.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/check.sh"
+source "$here/desktop.sh"
+
+work=$(mktemp -d)
+trap 'stop_desktop; rm -rf "$work"' EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory LANG=C.UTF-8 LC_ALL=C.UTF-8
+mkdir -p "$HOME" "$OMBRIX_HOME"
+
+(unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; "$exe" >"$work/out" 2>"$work/err"; echo $? >"$work/rc")
+check "without a desktop: exit 2" test "$(cat "$work/rc")" = 2
+check "without a desktop: one line on standard error" test "$(wc -l <"$work/err")" = 1
+check "without a desktop: it says why" grep -q "nenhuma tela disponível" "$work/err"
+
+start_desktop || { echo "FAIL - no virtual display"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+"$exe" >"$work/out" 2>"$work/err" &
+app=$!
+desktop_pids+=($app)
+id=$(wait_for_window "Ombrix RPA Desktop Recorder v1.0.28032026")
+check "the main window opens with its title" test -n "$id"
+active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //')
+check "the window manager names it the active window" test "$((active))" = "$((id))"
+check "its buttons are seen through AT-SPI" test -n "$(element_center "Gerar Script" "push button")"
+check "the icon is installed beside the program" test -f "$(dirname "$exe")/assets/icon.ico"
+
+# Alt+F4: the window manager asks the window to close (WM_DELETE_WINDOW).
+xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
+rc=""
+for _ in $(seq 100); do
+  if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
+  sleep 0.1
+done
+check "closing the window ends the program with status 0" test "$rc" = 0
+finish

@@ -1,0 +1,341 @@
+#include "ui/recorder_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+#include "../lib/fake_messages_api.h"
+#include "app/config.h"
+#include "platform/memory_credential_store.h"
+#include "scripted_modal.h"
+#include "services/oauth_client.h"
+#include "services/platform_client.h"
+#include "ui/action_list_widget.h"
+#include "ui/progress_dialog.h"
+#include "ui/script_editor.h"
+#include "ui/settings_dialog.h"
+#include "ui/theme.h"
+#include "ui_fixtures.h"
+#include "utils/atomic_file.h"
+
+namespace ombrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::find_top_level;
+using testing::make_action;
+using testing::ScriptedModal;
+
+const std::string SCRIPT =
+    "*** Settings ***\nLibrary    ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}\n"
+    "*** Variables ***\n${COMPLETED_STEPS}    ${EMPTY}\n${SCREENSHOT_DIR}     ${TEMPDIR}\n*** Tasks ***\nT\n"
+    "    Log    ${SCREENSHOT_DIR}\n";
+
+// The platform's automation endpoint: answers with `body` and keeps the
+// payloads it received.
+class FakeAutomations : public LoopbackServer {
+public:
+    FakeAutomations() {
+        server.Post("/api/automations", [this](const httplib::Request& request, httplib::Response& response) {
+            std::lock_guard guard(lock);
+            payloads.push_back(Json::parse(request.body));
+            response.status = status;
+            response.set_content(body, "application/json");
+        });
+        start();
+    }
+    ~FakeAutomations() { stop(); }
+    std::mutex lock;
+    std::vector<Json> payloads;
+    int status = 201;
+    std::string body = R"({"id": "auto-9"})";
+};
+
+class RecorderAppTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ombrix_app_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        config.load(ConfigSources{dir, dir, &store});
+        window = std::make_unique<RecorderApp>(AppServices{config, platform, oauth, [this] {
+                                                               GeneratorOptions o;
+                                                               o.api_key = config.ANTHROPIC_API_KEY.get();
+                                                               o.base_url = api.url();
+                                                               o.timeout_ms = 5000;
+                                                               o.retry_wait_scale = 0.0;
+                                                               return o;
+                                                           }});
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        fs::remove_all(dir);
+    }
+
+    template <class T>
+    T* child(const char* name) {
+        auto* found = window->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QLabel* status() { return child<QLabel>("statusLine"); }
+    QPushButton* generate() { return child<QPushButton>("generateButton"); }
+    QPushButton* upload() { return child<QPushButton>("uploadButton"); }
+
+    // Writes a recording document with `count` typed texts and opens it.
+    void open_recording(int count, const std::string& extra_members = {}) {
+        std::string actions;
+        for (int i = 0; i < count; ++i)
+            actions += std::string(i ? "," : "") + R"({"type": "type_text", "timestamp": 1.0, "text": "t)" +
+                       std::to_string(i) + "\"}";
+        const fs::path path = dir / "gravacao.json";
+        write_file_atomically(path, "{" + extra_members + R"("actions": [)" + actions + "]}");
+        modal.answers.push_back(QString::fromStdString(path.string()));
+        window->_open_recording();
+    }
+    void generate_successfully() {
+        api.script({{200, answer(SCRIPT), {}, 0}});
+        config.ANTHROPIC_API_KEY.set("sk-ant-test");
+        window->_generate_script();
+        WAIT_UNTIL(!window->generated_script().empty());
+    }
+
+    fs::path dir;
+    MemoryCredentialStore store;
+    Config config;
+    PlatformClient platform;
+    OAuthClient oauth;
+    FakeMessagesApi api;
+    ScriptedModal modal;
+    std::unique_ptr<RecorderApp> window;
+};
+
+TEST_F(RecorderAppTest, StartState) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Ombrix RPA Desktop Recorder v1.0.28032026"));
+    EXPECT_EQ(window->size(), QSize(820, 720));
+    EXPECT_EQ(window->minimumSize(), QSize(700, 600));
+    EXPECT_EQ(child<QLineEdit>("nameEdit")->text(), QStringLiteral("Nova Automação"));
+    EXPECT_EQ(child<QLineEdit>("nameEdit")->placeholderText(), QStringLiteral("Nome da automação"));
+    EXPECT_EQ(child<QLineEdit>("descriptionEdit")->text(), QString());
+    EXPECT_EQ(child<QLineEdit>("descriptionEdit")->placeholderText(), QStringLiteral("Descrição breve da automação"));
+    EXPECT_EQ(child<QLabel>("headerTitle")->text(), QStringLiteral("Ombrix RPA Desktop Recorder"));
+    EXPECT_EQ(child<QPushButton>("openButton")->text(), QStringLiteral("\U0001F4C2"));
+    EXPECT_EQ(child<QPushButton>("settingsButton")->text(), QStringLiteral("\u2699"));
+    EXPECT_FALSE(status()->isVisible());
+    EXPECT_TRUE(window->action_list()->showing_empty_text());
+    EXPECT_FALSE(generate()->isEnabled());
+    EXPECT_EQ(look_of(generate()), QStringLiteral("muted"));
+    EXPECT_EQ(child<QPushButton>("recordButton")->text(), QStringLiteral("Gravar"));
+    // The handle is cached 200 ms after construction.
+    WAIT_UNTIL(window->get_hwnd().has_value());
+    EXPECT_EQ(window->get_excluded_hwnds(), std::vector<std::uint64_t>{*window->get_hwnd()});
+}
+
+TEST_F(RecorderAppTest, OpeningDocuments) {
+    child<QLineEdit>("nameEdit")->setText("digitado");
+    open_recording(2, R"("name": "Cadastro", "description": "Cria um cliente", )");
+    ASSERT_EQ(modal.choosers.size(), 1u);
+    EXPECT_EQ(modal.choosers[0].title, QStringLiteral("Abrir Gravação"));
+    EXPECT_EQ(modal.choosers[0].filters, QStringLiteral("Gravações JSON (*.json);;Todos os Arquivos (*.*)"));
+    EXPECT_EQ(modal.choosers[0].directory, QString::fromStdString(config.RECORDINGS_DIR.get()));
+    EXPECT_EQ(child<QLineEdit>("nameEdit")->text(), QStringLiteral("Cadastro"));
+    EXPECT_EQ(child<QLineEdit>("descriptionEdit")->text(), QStringLiteral("Cria um cliente"));
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (2)"));
+    EXPECT_EQ(status()->text(), QStringLiteral("Gravação carregada: 2 ações"));
+    EXPECT_EQ(text_color(status()), QColor("#58d68d"));
+    EXPECT_TRUE(generate()->isEnabled());
+    EXPECT_EQ(look_of(generate()), QStringLiteral("primary"));
+
+    // No actions, and no name: the reader's default name, the button off again.
+    open_recording(0);
+    EXPECT_EQ(child<QLineEdit>("nameEdit")->text(), QStringLiteral("Importada"));
+    EXPECT_EQ(status()->text(), QStringLiteral("Gravação carregada: 0 ações"));
+    EXPECT_FALSE(generate()->isEnabled());
+
+    // Cancel changes nothing; bad documents leave everything as it was.
+    window->_set_status("antes");
+    window->_open_recording();
+    EXPECT_EQ(status()->text(), QStringLiteral("antes"));
+    for (const std::string bad : {"{não é json", R"({"actions": 3})", "[]"}) {
+        write_file_atomically(dir / "ruim.json", bad);
+        modal.answers.push_back(QString::fromStdString((dir / "ruim.json").string()));
+        window->_open_recording();
+        ASSERT_FALSE(modal.messages.empty());
+        EXPECT_EQ(modal.messages.back().title, QStringLiteral("Erro"));
+        EXPECT_TRUE(modal.messages.back().text.startsWith(QStringLiteral("Erro ao abrir gravação:\n")))
+            << modal.messages.back().text.toStdString();
+        EXPECT_EQ(status()->text(), QStringLiteral("antes"));
+    }
+    modal.answers.push_back(QString::fromStdString((dir / "sumiu.json").string()));
+    window->_open_recording();
+    EXPECT_EQ(modal.messages.size(), 4u);
+    EXPECT_EQ(window->recording()->action_count(), 0u);
+}
+
+TEST_F(RecorderAppTest, GenerationPreconditions) {
+    window->_generate_script();
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.messages[0].title, QStringLiteral("Sem Ações"));
+    EXPECT_EQ(modal.messages[0].text, QStringLiteral("Nenhuma ação gravada. Grave ações antes de gerar o script."));
+
+    open_recording(1);
+    window->_generate_script();
+    ASSERT_EQ(modal.messages.size(), 2u);
+    EXPECT_EQ(modal.messages[1].title, QStringLiteral("Chave API Necessária"));
+    // The settings dialog follows the warning; generation does not start.
+    SettingsDialog* settings = nullptr;
+    WAIT_UNTIL((settings = find_top_level<SettingsDialog>()) != nullptr);
+    settings->reject();
+    EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
+    EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
+    EXPECT_EQ(api.count(), 0u);
+}
+
+TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
+    open_recording(2);
+    api.script({{200, answer(SCRIPT), {}, 0}});
+    api.hold(true);
+    config.ANTHROPIC_API_KEY.set("sk-ant-test");
+    window->_generate_script();
+    EXPECT_EQ(generate()->text(), QStringLiteral("Gerando..."));
+    EXPECT_FALSE(generate()->isEnabled());
+    EXPECT_EQ(look_of(generate()), QStringLiteral("primary"));
+    QPointer<ProgressDialog> progress = find_top_level<ProgressDialog>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), progress.data());
+    // The generator's progress reaches the dialog while the answer is held.
+    WAIT_UNTIL(progress->message() != QStringLiteral("Gerando script com IA..."));
+    EXPECT_TRUE(progress);
+    api.hold(false);
+
+    WAIT_UNTIL(!window->generated_script().empty());
+    EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
+    EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
+    EXPECT_TRUE(generate()->isEnabled());
+    EXPECT_EQ(window->script_editor()->get_script().toStdString(), window->generated_script());
+    EXPECT_EQ(status()->text(), QStringLiteral("Script gerado com sucesso!"));
+    EXPECT_EQ(text_color(status()), QColor("#58d68d"));
+    const std::string first = window->generated_script();
+
+    // A failure keeps the earlier script; the box shows the generator's text.
+    api.script({{401, api_error("authentication_error", "invalid x-api-key"), {}, 0}});
+    window->_generate_script();
+    WAIT_UNTIL((modal.messages.size()) == (std::size_t{1}));
+    EXPECT_EQ(modal.messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(modal.messages[0].title, QStringLiteral("Erro na Geração"));
+    EXPECT_TRUE(modal.messages[0].text.startsWith(QStringLiteral("Erro ao gerar script:\n\n")));
+    EXPECT_GT(modal.messages[0].text.size(), QStringLiteral("Erro ao gerar script:\n\n").size());
+    EXPECT_EQ(status()->text(), QStringLiteral("Erro na geração do script"));
+    EXPECT_EQ(text_color(status()), QColor("#e94560"));
+    EXPECT_EQ(window->generated_script(), first);
+    EXPECT_EQ(window->script_editor()->get_script().toStdString(), first);
+    EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
+    EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
+}
+
+TEST_F(RecorderAppTest, UploadPreconditionsAndRequests) {
+    window->_upload_to_platform();
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.messages[0].title, QStringLiteral("Sem Script"));
+
+    open_recording(1);
+    generate_successfully();
+    window->_upload_to_platform();
+    ASSERT_EQ(modal.messages.size(), 2u);
+    EXPECT_EQ(modal.messages[1].title, QStringLiteral("Plataforma Nao Configurada"));
+    EXPECT_EQ(modal.messages[1].text, QStringLiteral("Configure a URL da plataforma e o token JWT nas configuracoes."));
+    SettingsDialog* settings = nullptr;
+    WAIT_UNTIL((settings = find_top_level<SettingsDialog>()) != nullptr);
+    settings->reject();
+    WAIT_UNTIL(find_top_level<SettingsDialog>() == nullptr);
+
+    FakeAutomations platform_api;
+    platform.configure(platform_api.url(), "jwt-1");
+    window->script_editor()->update_upload_state();
+    ASSERT_TRUE(upload()->isEnabled());
+
+    // A blank name gives the default; a recording without variables sends
+    // no schema.
+    child<QLineEdit>("nameEdit")->setText("   ");
+    child<QLineEdit>("descriptionEdit")->setText("  descrição  ");
+    window->_upload_to_platform();
+    EXPECT_EQ(upload()->text(), QStringLiteral("Enviando..."));
+    EXPECT_FALSE(upload()->isEnabled());
+    WAIT_UNTIL((modal.messages.size()) == (std::size_t{3}));
+    EXPECT_EQ(modal.messages[2].title, QStringLiteral("Enviado com Sucesso"));
+    EXPECT_EQ(modal.messages[2].text, QStringLiteral("Automacao criada na plataforma!\n\nID: auto-9"));
+    EXPECT_EQ(status()->text(), QStringLiteral("Enviado para plataforma (ID: auto-9)"));
+    EXPECT_EQ(upload()->text(), QStringLiteral("Enviar para Plataforma"));
+    EXPECT_TRUE(upload()->isEnabled());
+    {
+        std::lock_guard guard(platform_api.lock);
+        ASSERT_EQ(platform_api.payloads.size(), 1u);
+        EXPECT_EQ(platform_api.payloads[0]["name"], "Nova Automacao");
+        EXPECT_EQ(platform_api.payloads[0]["description"], "descrição");
+        EXPECT_FALSE(platform_api.payloads[0].contains("variableSchema"));
+    }
+
+    // After opening another recording, its variables travel with the
+    // earlier script; an answer without an id gives "desconhecido".
+    open_recording(1, R"("variables": [{"name": "EMAIL", "label": "Email"}], )");
+    platform_api.body = R"({"ok": true})";
+    window->_upload_to_platform();
+    WAIT_UNTIL((modal.messages.size()) == (std::size_t{4}));
+    EXPECT_EQ(modal.messages[3].text, QStringLiteral("Automacao criada na plataforma!\n\nID: desconhecido"));
+    EXPECT_EQ(status()->text(), QStringLiteral("Enviado para plataforma (ID: desconhecido)"));
+    {
+        std::lock_guard guard(platform_api.lock);
+        ASSERT_EQ(platform_api.payloads.size(), 2u);
+        EXPECT_EQ(platform_api.payloads[1]["variableSchema"],
+                  Json::parse(R"([{"name": "EMAIL", "label": "Email", "type": "config", "required": true}])"));
+    }
+
+    // A failure: the box, the status, the button back.
+    platform_api.status = 403;
+    platform_api.body = "proibido";
+    window->_upload_to_platform();
+    WAIT_UNTIL((modal.messages.size()) == (std::size_t{5}));
+    EXPECT_EQ(modal.messages[4].title, QStringLiteral("Erro no Envio"));
+    EXPECT_TRUE(modal.messages[4].text.startsWith(QStringLiteral("Erro ao enviar para a plataforma:\n\nHTTP 403")))
+        << modal.messages[4].text.toStdString();
+    EXPECT_EQ(status()->text(), QStringLiteral("Erro ao enviar para plataforma"));
+    EXPECT_EQ(text_color(status()), QColor("#e94560"));
+    EXPECT_TRUE(upload()->isEnabled());
+    EXPECT_EQ(upload()->text(), QStringLiteral("Enviar para Plataforma"));
+}
+
+TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
+    open_recording(3);
+    window->_set_status("");
+    window->action_list()->request_delete(1);
+    EXPECT_EQ(window->recording()->action_count(), 2u);
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (2)"));
+    // The text changes, the hidden line stays hidden.
+    EXPECT_EQ(status()->text(), QStringLiteral("2 ações gravadas"));
+    EXPECT_FALSE(status()->isVisible());
+
+    window->_handle_variable_change(0, "EMAIL_USUARIO");
+    window->_handle_variable_change(1, "EMAIL_USUARIO");
+    window->_handle_variable_change(7, "FORA");
+    ASSERT_EQ(window->recording()->variables.size(), 1u);
+    EXPECT_EQ(window->recording()->variables[0].label, "Email Usuario");
+    EXPECT_TRUE(window->recording()->action_at(1)->is_variable);
+
+    window->_handle_delete_action(0);
+    window->_handle_delete_action(0);
+    EXPECT_FALSE(generate()->isEnabled());
+    EXPECT_EQ(window->recording()->variables.size(), 1u);
+}
+
+}  // namespace
+}  // namespace ombrix::ui
