@@ -19,7 +19,7 @@ PACKAGES=(
   # the Tk baseline of the action-list benchmark (ImageTk is a package of its own)
   python3-tk python3-pil.imagetk
   # the window's fonts on Linux: text and script (DejaVu), the header's symbol buttons (Noto Color Emoji)
-  fonts-dejavu-core fonts-noto-color-emoji
+  fonts-dejavu-core fonts-noto-color-emoji fonts-symbola
   e2fsprogs  # chattr: a folder that refuses new files, even for root
   # the X11 desktop of the end-to-end test and the capture benchmarks
   xvfb xauth x11-utils x11-xkb-utils xclip openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib

@@ -13,6 +13,12 @@
 #include <QVariant>
 #include <QWidget>
 
+// The style sheet's pictures live in a resource of this static library,
+// which has to be registered by hand.
+static void init_theme_resources() {
+    Q_INIT_RESOURCE(theme);
+}
+
 namespace ombrix::ui {
 namespace {
 
@@ -21,8 +27,7 @@ namespace {
 QStringList candidates(FontRole role) {
     switch (role) {
         case FontRole::Ui: return {"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans"};
-        case FontRole::Symbol:
-            return {"Segoe UI Symbol", "Segoe UI Emoji", "Noto Color Emoji", "Noto Sans Symbols 2", "DejaVu Sans"};
+        case FontRole::Symbol: return {"Segoe UI Symbol", "DejaVu Sans", "Symbola", "Noto Sans Symbols 2"};
         case FontRole::Mono: return {"Consolas", "DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono"};
         case FontRole::Default: break;
     }
@@ -40,7 +45,7 @@ QFrame[look="progress"] { background: #0f3460; border: 1px solid #3282b8; border
 QFrame[look="separator"] { background: #0f3460; border: none; }
 QWidget[look="transparent"] { background: transparent; }
 
-QPushButton { border: none; border-radius: 6px; padding: 0px 6px; }
+QPushButton { border: none; border-radius: 6px; padding: 0px 2px; }
 QPushButton[look="icon"] { background: transparent; color: #8899aa; }
 QPushButton[look="icon"]:hover { background: #2a2a3e; }
 QPushButton[look="danger"] { background: #e94560; color: #ffffff; }
@@ -69,6 +74,7 @@ QComboBox[look="menu"]::drop-down {
     border-top-right-radius: 6px; border-bottom-right-radius: 6px;
 }
 QComboBox[look="menu"]::drop-down:hover { background: #2a6f9e; }
+QComboBox[look="menu"]::down-arrow { image: url(:/theme/arrow-down.png); width: 12px; height: 8px; }
 QComboBox[look="menu"] QAbstractItemView {
     background: #16213e; color: #e0e0e0; selection-background-color: #0f3460; border: none;
 }
@@ -78,7 +84,7 @@ QCheckBox[look="check"]::indicator {
     width: 16px; height: 16px; border: 1px solid #3282b8; border-radius: 4px; background: #0f3460;
 }
 QCheckBox[look="check"]::indicator:hover { background: #1a4a7a; }
-QCheckBox[look="check"]::indicator:checked { background: #3282b8; }
+QCheckBox[look="check"]::indicator:checked { background: #0f3460; image: url(:/theme/check.png); }
 
 QListView[look="actions"] {
     background: #0d0d1a; border: none; border-radius: 8px;
@@ -145,8 +151,10 @@ QFont ui_font(FontRole role, int point_size, bool bold) {
                                        font_family(FontRole::Mono)};
     QFont font = role == FontRole::Default ? QApplication::font() : QFont(families[static_cast<int>(role)]);
     if (role == FontRole::Symbol) {
-        // Glyphs missing from the symbol family come from the emoji family.
-        font.setFamilies({families[static_cast<int>(role)], "Noto Color Emoji", "DejaVu Sans"});
+        // Glyphs missing from the symbol family ("📂" in DejaVu Sans) come
+        // from a monochrome symbol font, so they take the text colour like
+        // Segoe UI Symbol's; a colour emoji font is the last resort.
+        font.setFamilies({families[static_cast<int>(role)], "Symbola", "Noto Color Emoji"});
     }
     font.setPointSize(point_size);
     font.setBold(bold);
@@ -154,6 +162,7 @@ QFont ui_font(FontRole role, int point_size, bool bold) {
 }
 
 void apply_theme(QApplication& app) {
+    init_theme_resources();
     app.setStyle(QStyleFactory::create("Fusion"));
     app.setPalette(dark_palette());
     app.setStyleSheet(QString::fromUtf8(kStyleSheet));

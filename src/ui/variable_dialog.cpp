@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/theme.h"
 
@@ -40,7 +41,12 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name) : Q
     set_text_color(explanation, QColor(TEXT_SECONDARY));
     explanation->setAlignment(Qt::AlignHCenter);
     explanation->setWordWrap(true);
-    explanation->setMaximumWidth(360);
+    // Wrapped at 360, except that each of its two lines keeps to one line
+    // where the font is wider than Segoe UI (within the dialog's width).
+    int widest = 0;
+    for (const QString& line : explanation->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, explanation->fontMetrics().horizontalAdvance(line) + 2);
+    explanation->setFixedWidth(std::clamp(widest, 360, 384));
     layout->addWidget(explanation, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
