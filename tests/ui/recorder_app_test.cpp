@@ -227,20 +227,32 @@ TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
     EXPECT_EQ(text_color(status()), QColor("#58d68d"));
     const std::string first = window->generated_script();
 
-    // A failure keeps the earlier script; the box shows the generator's text.
-    api.script({{401, api_error("authentication_error", "invalid x-api-key"), {}, 0}});
-    window->_generate_script();
-    WAIT_UNTIL((modal.messages.size()) == (std::size_t{1}));
-    EXPECT_EQ(modal.messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(modal.messages[0].title, QStringLiteral("Erro na Geração"));
-    EXPECT_TRUE(modal.messages[0].text.startsWith(QStringLiteral("Erro ao gerar script:\n\n")));
-    EXPECT_GT(modal.messages[0].text.size(), QStringLiteral("Erro ao gerar script:\n\n").size());
-    EXPECT_EQ(status()->text(), QStringLiteral("Erro na geração do script"));
-    EXPECT_EQ(text_color(status()), QColor("#e94560"));
-    EXPECT_EQ(window->generated_script(), first);
-    EXPECT_EQ(window->script_editor()->get_script().toStdString(), first);
-    EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
-    EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
+    // Failures keep the earlier script; the box shows the generator's text
+    // after one empty line, then the status turns red.
+    const std::vector<std::pair<Reply, QString>> failures = {
+        {{401, api_error("authentication_error", "invalid x-api-key"), {}, 0},
+         "Chave da API Anthropic inválida. Verifique nas Configurações."},
+        {{200, R"({"content": []})", {}, 0}, "Claude retornou resposta vazia. Tente novamente."},
+        {{400, api_error("invalid_request_error", "max_tokens: too large"), {}, 0},
+         "Erro da API Anthropic (HTTP 400): max_tokens: too large"},
+    };
+    for (const auto& [reply, message] : failures) {
+        window->_set_status("");
+        modal.messages.clear();
+        api.script({reply});
+        window->_generate_script();
+        WAIT_UNTIL(modal.messages.size() == 1u);
+        EXPECT_EQ(modal.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(modal.messages[0].title, QStringLiteral("Erro na Geração"));
+        EXPECT_EQ(modal.messages[0].text, QStringLiteral("Erro ao gerar script:\n\n") + message);
+        EXPECT_EQ(status()->text(), QStringLiteral("Erro na geração do script"));
+        EXPECT_EQ(text_color(status()), QColor("#e94560"));
+        EXPECT_EQ(window->generated_script(), first);
+        EXPECT_EQ(window->script_editor()->get_script().toStdString(), first);
+        EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
+        EXPECT_TRUE(generate()->isEnabled());
+        EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
+    }
 }
 
 TEST_F(RecorderAppTest, UploadPreconditionsAndRequests) {
