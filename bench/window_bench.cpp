@@ -9,7 +9,9 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QListView>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -150,15 +152,21 @@ int bench_highlight(int lines) {
                       : "    Click    image:${SCREENSHOT_DIR}/b" + std::to_string(i) + ".png    # clique  ${x}\n";
     const QString text = QString::fromStdString(script);
     std::vector<double> runs;
+    int coloured = 0;
     for (int i = 0; i < 7; ++i) {
         QTextDocument document;
         RobotHighlighter highlighter(&document);
+        document.documentLayout();  // a document signals its changes once it has a layout, as in the viewer
         QElapsedTimer clock;
         clock.start();
         document.setPlainText(text);  // the highlighter colours every block
         runs.push_back(clock.nsecsElapsed() / 1e6);
+        coloured = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            if (!block.layout()->formats().isEmpty()) ++coloured;
     }
-    std::printf("highlight_ms=%.3f\nhighlight_lines=%d\n", median(runs), lines);
+    // Lines that got colour: shows the run coloured every block.
+    std::printf("highlight_ms=%.3f\nhighlight_lines=%d\nhighlight_coloured_lines=%d\n", median(runs), lines, coloured);
     return 0;
 }
 

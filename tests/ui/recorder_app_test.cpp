@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
+#include "ui/action_list_model.h"
 #include "ui/action_list_widget.h"
+#include "ui/action_row_delegate.h"
 #include "ui/progress_dialog.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
@@ -343,7 +346,13 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     EXPECT_EQ(window->recording()->variables[0].label, "Email Usuario");
     EXPECT_TRUE(window->recording()->action_at(1)->is_variable);
 
-    window->_handle_delete_action(0);
+    // A row's own delete button: the window rebuilds the list from inside
+    // the row's click.
+    QListView* rows = window->action_list()->view();
+    const QRect item = rows->visualRect(window->action_list()->model().index(0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, ActionRowDelegate::geometry(item).delete_button.center());
+    EXPECT_EQ(window->recording()->action_count(), 1u);
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (1)"));
     window->_handle_delete_action(0);
     EXPECT_FALSE(generate()->isEnabled());
     EXPECT_EQ(window->recording()->variables.size(), 1u);
