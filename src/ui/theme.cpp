@@ -105,6 +105,16 @@ QPlainTextEdit[look="script"] {
 
 QProgressBar[look="progress"] { background: #111122; border: none; border-radius: 3px; }
 QProgressBar[look="progress"]::chunk { background: #3282b8; border-radius: 3px; }
+
+QWidget[look="overlay"] { background: #1a1a2e; }
+QFrame[look="overlay-title"] { background: #16213e; border: none; border-radius: 0px; }
+QScrollArea[look="overlay-list"] { background: #111122; border: none; border-radius: 6px; }
+QPushButton[look="overlay-pause"] { background: #f0a500; color: #1a1a2e; }
+QPushButton[look="overlay-pause"]:hover { background: #d49200; }
+QPushButton[look="overlay-wait"] { background: #3282b8; color: #ffffff; }
+QPushButton[look="overlay-wait"]:hover { background: #2a6f9e; }
+QPushButton[look="overlay-stop"] { background: #e94560; color: #ffffff; }
+QPushButton[look="overlay-stop"]:hover { background: #c73650; }
 )";
 
 QPalette dark_palette() {
