@@ -49,6 +49,9 @@ public:
         (void)parent, (void)kind;
         if (dismissed) dismissed();
     }
+    void ask_question(QWidget*, const QString&, const QString&, std::function<void(bool)> answered) override {
+        answered(false);
+    }
     void choose_open_file(QWidget*, const QString&, const QString&, const QList<FileFilter>&,
                           std::function<void(const QString&)> chosen) override {
         chosen(_document);

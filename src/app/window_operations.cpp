@@ -1,9 +1,11 @@
 #include "app/window_operations.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include "generator/steps_manifest.h"
 #include "services/platform_client.h"
+#include "utils/atomic_file.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -52,6 +54,26 @@ std::string variable_label(std::string_view name) {
         after_letter = letter;
     }
     return label.toStdString();
+}
+
+std::filesystem::path new_recording_document_path(const std::filesystem::path& dir, const Recording& recording) {
+    QString stem = QString::fromStdString(recording.name).trimmed();
+    static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : stem)
+        if (c.unicode() < 0x20 || forbidden.contains(c)) c = QLatin1Char('_');
+    stem = stem.left(80).trimmed();
+    if (stem.isEmpty() || stem == QLatin1String(".") || stem == QLatin1String("..")) stem = QStringLiteral("gravacao");
+    const QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(recording.started_at * 1000.0))
+                             .toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::string base = (stem + QLatin1Char('_') + when).toStdString();
+    std::filesystem::path candidate = dir / utf8_path(base + ".json");
+    for (int n = 2; std::filesystem::exists(candidate); ++n)
+        candidate = dir / utf8_path(base + "_" + std::to_string(n) + ".json");
+    return candidate;
+}
+
+void save_recording_document(const std::filesystem::path& path, const Recording& recording) {
+    write_file_atomically(path, recording.to_json(true));
 }
 
 std::optional<Json> upload_variable_schema(const Recording* recording) {

@@ -34,6 +34,15 @@ bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const s
 // letter lower case.
 std::string variable_label(std::string_view name);
 
+// Where a stopped recording's document goes: "<name>_<yyyymmdd-hhmmss>.json"
+// in `dir` (the start time; characters a file name cannot hold become "_"),
+// with "_2", "_3", ... added while that name is taken.
+std::filesystem::path new_recording_document_path(const std::filesystem::path& dir, const Recording& recording);
+
+// Writes the document, screenshot paths included, atomically. Throws
+// FileWriteError.
+void save_recording_document(const std::filesystem::path& path, const Recording& recording);
+
 // The upload's variable schema: one entry per variable of the recording
 // (name, label, type, required: true), or nothing when it has none.
 std::optional<Json> upload_variable_schema(const Recording* recording);

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/startup.h"
+#include "platform/capture_backend.h"
 #include "platform/native_window.h"
 #include "ui/recorder_app.h"
 #include "ui/theme.h"
@@ -42,7 +43,9 @@ int run_window_program(int argc, char** argv) {
         return 1;
     }
     RecorderApp window(AppServices{application.config, application.platform_client, application.oauth_client,
-                                   [] { return application.generator_options(); }});
+                                   [] { return application.generator_options(); },
+                                   [] { return make_capture_backend(); },
+                                   [] { return application.recording_options(); }});
     window.show();
     return finish_window_program(QApplication::exec());
 }

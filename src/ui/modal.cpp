@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace ombrix::ui {
@@ -24,6 +25,20 @@ public:
             if (dismissed) dismissed();
         });
         box->show();  // QDialog::open() would make it window modal
+    }
+
+    void ask_question(QWidget* parent, const QString& title, const QString& text,
+                      std::function<void(bool)> answered) override {
+        auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+        QPushButton* yes = box->addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        box->addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(box, &QMessageBox::finished, box, [box, yes, answered = std::move(answered)](int) {
+            if (answered) answered(box->clickedButton() == yes);
+        });
+        box->show();
     }
 
     void choose_open_file(QWidget* parent, const QString& title, const QString& directory,

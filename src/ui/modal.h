@@ -38,6 +38,10 @@ public:
     virtual void show_message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
                               std::function<void()> dismissed) = 0;
 
+    // A question with "Sim" and "Não"; `answered` gets true for "Sim".
+    virtual void ask_question(QWidget* parent, const QString& title, const QString& text,
+                              std::function<void(bool)> answered) = 0;
+
     // An open-file chooser starting in `directory`; `chosen` gets the file's
     // path, or an empty text when the user cancelled.
     virtual void choose_open_file(QWidget* parent, const QString& title, const QString& directory,

@@ -1,5 +1,6 @@
 #include "ui/recorder_app.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -13,16 +14,19 @@
 #include "app/config.h"
 #include "app/startup.h"
 #include "app/window_operations.h"
+#include "models/clock.h"
 #include "platform/native_window.h"
 #include "services/platform_client.h"
 #include "ui/action_list_widget.h"
 #include "ui/modal.h"
 #include "ui/progress_dialog.h"
+#include "ui/recording_overlay.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
 #include "ui/ui_thread.h"
 #include "utils/background_work.h"
+#include "utils/diagnostics.h"
 #include "utils/utf8.h"
 
 namespace ombrix::ui {
@@ -52,6 +56,18 @@ QLineEdit* card_entry(const QString& placeholder, const QString& accessible_name
     return entry;
 }
 
+}  // namespace
+
+QString stop_message(std::size_t count, double duration_seconds) {
+    const long long whole = duration_seconds > 0 ? static_cast<long long>(duration_seconds) : 0;
+    return QStringLiteral("%1 ações gravadas em %2:%3")
+        .arg(count)
+        .arg(whole / 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+namespace {
+
 QLabel* field_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(ui_font(FontRole::Ui, 12, true));
@@ -74,9 +90,15 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent) : QWidget(parent
     build_layout();
     _sync_platform_client();
     QTimer::singleShot(200, this, &RecorderApp::_cache_hwnd);
+    QTimer::singleShot(0, this, &RecorderApp::offer_recovery);
 }
 
-RecorderApp::~RecorderApp() = default;
+RecorderApp::~RecorderApp() {
+    // Hooks never outlive the window that receives their actions; the
+    // journal of a recording that was not stopped stays on disk.
+    if (_session) _session->stop();
+    if (_journal) _journal->close();
+}
 
 void RecorderApp::build_layout() {
     auto* root = new QVBoxLayout(this);
@@ -158,6 +180,15 @@ void RecorderApp::build_layout() {
     set_text_color(_status, QColor(TEXT_MUTED));
     _status->setVisible(false);
     card_column->addWidget(_status);
+    // Which file the current recording is saved in.
+    _document_line = new QLabel;
+    _document_line->setObjectName("documentLine");
+    _document_line->setFont(ui_font(FontRole::Ui, 9));
+    _document_line->setContentsMargins(0, 2, 0, 0);
+    _document_line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    set_text_color(_document_line, QColor(TEXT_MUTED));
+    _document_line->setVisible(false);
+    card_column->addWidget(_document_line);
     column->addWidget(card);
     column->addSpacing(4);
 
@@ -212,27 +243,23 @@ void RecorderApp::show_recording_actions() {
 
 void RecorderApp::_open_recording() {
     QPointer<RecorderApp> self(this);
-    modal().choose_open_file(
-        this, QStringLiteral("Abrir Gravação"), qs(_services.config.RECORDINGS_DIR.get()),
-        {{QStringLiteral("Gravações JSON"), QStringLiteral("*.json")},
-         {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
-        [self](const QString& path) {
-            if (!self || path.isEmpty()) return;
-            try {
-                Recording opened = open_recording_document(utf8_path(path.toStdString()));
-                self->_recording = std::move(opened);
-            } catch (const std::exception& e) {
-                modal().show_message(self, MessageKind::Error, QStringLiteral("Erro"),
-                                     QStringLiteral("Erro ao abrir gravação:\n") + QString::fromUtf8(e.what()), {});
-                return;
-            }
-            self->_name->setText(qs(self->_recording->name));
-            self->_description->setText(qs(self->_recording->description));
-            self->show_recording_actions();
-            self->_update_generate_button();
-            self->_set_status(QStringLiteral("Gravação carregada: %1 ações").arg(self->_recording->action_count()),
-                              QColor(SUCCESS_COLOR));
-        });
+    modal().choose_open_file(this, QStringLiteral("Abrir Gravação"), qs(_services.config.RECORDINGS_DIR.get()),
+                             {{QStringLiteral("Gravações JSON"), QStringLiteral("*.json")},
+                              {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
+                             [self](const QString& path) {
+                                 if (!self || path.isEmpty()) return;
+                                 try {
+                                     Recording opened = open_recording_document(utf8_path(path.toStdString()));
+                                     self->_recording = std::move(opened);
+                                     self->set_document_path(utf8_path(path.toStdString()));
+                                 } catch (const std::exception& e) {
+                                     modal().show_message(
+                                         self, MessageKind::Error, QStringLiteral("Erro"),
+                                         QStringLiteral("Erro ao abrir gravação:\n") + QString::fromUtf8(e.what()), {});
+                                     return;
+                                 }
+                                 self->show_loaded_recording();
+                             });
 }
 
 void RecorderApp::_open_settings() {
@@ -378,8 +405,233 @@ void RecorderApp::_on_upload_error(const std::string& error) {
                          });
 }
 
+RecordingOverlay* RecorderApp::overlay() const {
+    return _overlay;
+}
+
+std::optional<std::uint64_t> RecorderApp::get_overlay_hwnd() const {
+    return _overlay ? _overlay->get_hwnd() : std::nullopt;
+}
+
 void RecorderApp::_start_recording() {
-    // Live recording from the window arrives with the overlay.
+    if (_is_recording) return;
+    _start_name = std::string(utf8_trim(_name->text().toStdString()));
+    if (_start_name.empty()) _start_name = "Nova Automação";
+    _start_description = std::string(utf8_trim(_description->text().toStdString()));
+    Recording provisional;
+    provisional.name = _start_name;
+    provisional.description = _start_description;
+    provisional.started_at = now_seconds();
+    _recording = std::move(provisional);
+    _is_recording = true;
+    _record_button->setEnabled(false);
+    _record_button->setText(QStringLiteral("Gravando..."));
+    _set_status(QStringLiteral("Gravação em andamento..."), QColor(DANGER_COLOR));
+    showMinimized();
+
+    _overlay = new RecordingOverlay(
+        this, [this] { _stop_recording(); }, [this] { _pause_recording(); }, [this] { _resume_recording(); },
+        [this] { _insert_wait(); });
+    _overlay->show();
+
+    try {
+        if (!_backend) {
+            if (!_services.make_capture_backend) throw BackendError("não há captura de entrada neste sistema");
+            _backend = _services.make_capture_backend();
+        }
+        _session = std::make_unique<RecordingSession>(
+            *_backend, _services.recording_options ? _services.recording_options() : RecordingOptions{},
+            [this](const ActionPtr& action) { add_recorded_action(action); }, [this] { _on_stop_chord(); });
+        _session_started = false;
+    } catch (const std::exception& e) {
+        fail_recording(QString::fromUtf8(e.what()));
+        return;
+    }
+    try {
+        _journal = std::make_unique<RecordingJournal>(_session->session_dir(), *_recording);
+    } catch (const std::exception& e) {
+        // Recording goes on; only the safety net is missing.
+        diagnostic_line(std::string("[JOURNAL] ") + e.what());
+    }
+    QTimer::singleShot(300, this, &RecorderApp::_attach_session);
+}
+
+void RecorderApp::_attach_session() {
+    if (!_session || _session_started) return;
+    _session->set_excluded_hwnds(get_excluded_hwnds());
+    try {
+        _session->start(_start_name, _start_description);
+        _session_started = true;
+    } catch (const std::exception& e) {
+        fail_recording(QString::fromUtf8(e.what()));
+    }
+}
+
+// Capture could not start: back to idle with what is known, and why.
+void RecorderApp::fail_recording(const QString& reason) {
+    _stop_recording();
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
+                         QStringLiteral("Erro ao iniciar a gravação:\n") + reason, {});
+}
+
+void RecorderApp::_pause_recording() {
+    if (_session) _session->pause();
+}
+
+void RecorderApp::_resume_recording() {
+    if (_session) _session->resume();
+}
+
+void RecorderApp::_insert_wait() {
+    if (_session) {
+        _session->add_wait(2.0);
+    } else if (_recording) {
+        auto wait = std::make_shared<RecordedAction>(ActionType::WAIT, now_seconds());
+        wait->wait_seconds = 2.0;
+        _recording->add_action(wait);
+        if (_overlay) _overlay->add_action(*wait);
+    }
+}
+
+void RecorderApp::add_recorded_action(const ActionPtr& action) {
+    // Any thread: the journal's queue and a task for the UI loop. The
+    // session's recording already holds the action.
+    if (_journal) _journal->append(action);
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self, action] {
+        if (self && self->_overlay) self->_overlay->add_action(*action);
+    });
+}
+
+void RecorderApp::_on_stop_chord() {
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self] {
+        if (self) self->_stop_recording();
+    });
+}
+
+void RecorderApp::_stop_recording() {
+    if (!_is_recording) return;
+    _is_recording = false;
+    if (_session) {
+        _session->stop();
+        // A session stopped before it started capturing holds nothing of
+        // this run; the provisional recording keeps the name and times.
+        if (_session_started)
+            _recording = std::move(_session->recording);
+        else if (_recording)
+            _recording->stopped_at = now_seconds();
+        _session.reset();
+    } else if (_recording) {
+        _recording->stopped_at = now_seconds();
+    }
+    if (_overlay) _overlay->destroy();
+    _overlay = nullptr;
+    showNormal();
+    raise();
+    activateWindow();
+    _record_button->setEnabled(true);
+    _record_button->setText(QStringLiteral("Gravar"));
+    show_recording_actions();
+    _update_generate_button();
+    const std::size_t count = _recording ? _recording->action_count() : 0;
+    if (count > 0) {
+        _set_status(stop_message(count, _recording->duration()), QColor(SUCCESS_COLOR));
+    } else {
+        _set_status(QStringLiteral("Nenhuma ação gravada"), QColor(TEXT_MUTED));
+    }
+    save_stopped_recording();
+}
+
+void RecorderApp::set_document_path(const std::filesystem::path& path) {
+    _document_path = path;
+    const QString shown = QString::fromStdString(path_utf8(path));
+    _document_line->setText(QStringLiteral("Arquivo: ") + shown);
+    _document_line->setToolTip(shown);
+    _document_line->setVisible(!path.empty());
+}
+
+// The stopped recording is written into RECORDINGS_DIR under a name of its
+// own; then its journal goes. When the document cannot be written the
+// journal stays, and is offered back at the next start.
+void RecorderApp::save_stopped_recording() {
+    std::unique_ptr<RecordingJournal> journal = std::move(_journal);
+    if (journal) journal->close();
+    if (!_recording || _recording->action_count() == 0) {
+        if (journal) journal->finish();
+        set_document_path({});
+        return;
+    }
+    try {
+        save_as_new_document();
+        if (journal) journal->finish();
+    } catch (const std::exception& e) {
+        set_document_path({});
+        QString text = QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what());
+        if (journal)
+            text += QStringLiteral("\n\nAs ações continuam no diário da gravação:\n") +
+                    QString::fromStdString(path_utf8(journal->path()));
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), text, {});
+    }
+}
+
+void RecorderApp::save_as_new_document() {
+    const auto dir = utf8_path(_services.config.RECORDINGS_DIR.get());
+    std::filesystem::create_directories(dir);
+    const auto path = new_recording_document_path(dir, *_recording);
+    save_recording_document(path, *_recording);
+    set_document_path(path);
+}
+
+void RecorderApp::show_loaded_recording() {
+    _name->setText(qs(_recording->name));
+    _description->setText(qs(_recording->description));
+    show_recording_actions();
+    _update_generate_button();
+    _set_status(QStringLiteral("Gravação carregada: %1 ações").arg(_recording->action_count()), QColor(SUCCESS_COLOR));
+}
+
+void RecorderApp::save_after_edit() {
+    if (_document_path.empty() || !_recording) return;
+    try {
+        save_recording_document(_document_path, *_recording);
+    } catch (const std::exception& e) {
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
+                             QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what()), {});
+    }
+}
+
+// A recording whose program ended before its stop left its journal behind:
+// the newest is offered back once the window is up.
+void RecorderApp::offer_recovery() {
+    if (!_services.recording_options || _is_recording) return;
+    auto found = find_unfinished_recordings(_services.recording_options().screenshot_dir);
+    if (found.empty()) return;
+    UnfinishedRecording newest = std::move(found.back());
+    const QString started = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(newest.recording.started_at * 1000.0))
+                                .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString text = QStringLiteral("Recuperar gravação interrompida?\n\n\"%1\": %2 ações, iniciada em %3.")
+                             .arg(qs(newest.recording.name))
+                             .arg(newest.recording.action_count())
+                             .arg(started);
+    QPointer<RecorderApp> self(this);
+    auto shared = std::make_shared<UnfinishedRecording>(std::move(newest));
+    modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [self, shared](bool accepted) {
+        if (!self || !accepted || self->_is_recording) return;
+        Recording& recovered = shared->recording;
+        const auto actions = recovered.actions();
+        recovered.stopped_at = actions.empty() ? recovered.started_at : actions.back()->timestamp;
+        self->_recording = std::move(recovered);
+        self->show_loaded_recording();
+        try {
+            self->save_as_new_document();
+            std::error_code ignored;
+            std::filesystem::remove(shared->journal, ignored);
+        } catch (const std::exception& e) {
+            modal().show_message(self, MessageKind::Error, QStringLiteral("Erro"),
+                                 QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what()), {});
+        }
+    });
 }
 
 void RecorderApp::_handle_delete_action(int index) {
@@ -388,12 +640,14 @@ void RecorderApp::_handle_delete_action(int index) {
     _update_generate_button();
     // The text changes; the line keeps its colour and visibility.
     _status->setText(QStringLiteral("%1 ações gravadas").arg(_recording->action_count()));
+    save_after_edit();
 }
 
 void RecorderApp::_handle_variable_change(int index, const std::string& name) {
     if (!_recording || !mark_action_as_variable(*_recording, index, name)) return;
     show_recording_actions();
     _update_generate_button();
+    save_after_edit();
 }
 
 }  // namespace ombrix::ui

@@ -10,13 +10,18 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "generator/claude_generator.h"
 #include "models/recording.h"
+#include "platform/capture_backend.h"
+#include "recorder/recording_journal.h"
+#include "recorder/session.h"
 
 class QLabel;
 class QLineEdit;
@@ -32,9 +37,14 @@ namespace ombrix::ui {
 
 class ActionListWidget;
 class ProgressDialog;
+class RecordingOverlay;
 class ScriptEditor;
 
 inline constexpr const char* APP_VERSION = "1.0.28032026";
+
+// "{count} ações gravadas em {mm}:{ss}": the duration cut to whole seconds,
+// minutes not limited to 59.
+QString stop_message(std::size_t count, double duration_seconds);
 
 // What the window works with; the program passes its own objects, tests
 // their own.
@@ -44,6 +54,11 @@ struct AppServices {
     OAuthClient& oauth_client;
     // Builds the generator's options from the settings of the moment.
     std::function<GeneratorOptions()> generator_options;
+    // The capture backend of recordings made from the window, built at the
+    // first one (throws BackendError when capture cannot start).
+    std::function<std::unique_ptr<CaptureBackend>()> make_capture_backend = {};
+    // A recording run's options from the settings of the moment.
+    std::function<RecordingOptions()> recording_options = {};
 };
 
 class RecorderApp : public QWidget {
@@ -55,8 +70,8 @@ public:
 
     // The main window's native handle, once cached (200 ms after start).
     std::optional<std::uint64_t> get_hwnd() const { return _hwnd; }
-    // The overlay's handle while a recording shows one (none yet).
-    std::optional<std::uint64_t> get_overlay_hwnd() const { return std::nullopt; }
+    // The overlay's handle while a recording shows one.
+    std::optional<std::uint64_t> get_overlay_hwnd() const;
     // The known, non-zero handles of the main window and the overlay.
     std::vector<std::uint64_t> get_excluded_hwnds() const;
 
@@ -66,6 +81,15 @@ public:
     void _generate_script();
     void _upload_to_platform();
     void _start_recording();
+    void _attach_session();
+    void _stop_recording();
+    void _pause_recording();
+    void _resume_recording();
+    void _insert_wait();
+    // Called by the session for every action, on any thread.
+    void add_recorded_action(const ActionPtr& action);
+    // Called by the session on the keyboard hook thread.
+    void _on_stop_chord();
     void _handle_delete_action(int index);
     void _handle_variable_change(int index, const std::string& name);
     void _sync_platform_client();
@@ -77,6 +101,9 @@ public:
     const Recording* recording() const { return _recording ? &*_recording : nullptr; }
     const std::string& generated_script() const { return _generated_script; }
     ActionListWidget* action_list() const { return _action_list; }
+    RecordingOverlay* overlay() const;
+    bool is_recording() const { return _is_recording; }
+    const std::filesystem::path& document_path() const { return _document_path; }
     ScriptEditor* script_editor() const { return _script_editor; }
 
 private:
@@ -87,10 +114,28 @@ private:
     void _on_upload_complete(const std::string& automation_id);
     void _on_upload_error(const std::string& error);
     void show_recording_actions();
+    void fail_recording(const QString& reason);
+    void save_stopped_recording();
+    void save_after_edit();
+    // Writes the current recording into RECORDINGS_DIR under a new name and
+    // makes that its document. Throws.
+    void save_as_new_document();
+    // Fields, list, button and status for a recording opened or recovered.
+    void show_loaded_recording();
+    void set_document_path(const std::filesystem::path& path);
+    void offer_recovery();
 
     AppServices _services;
     std::optional<Recording> _recording;
     bool _is_recording = false;
+    QPointer<RecordingOverlay> _overlay;
+    std::unique_ptr<CaptureBackend> _backend;
+    std::unique_ptr<RecordingSession> _session;
+    std::unique_ptr<RecordingJournal> _journal;
+    std::filesystem::path _document_path;  // where edits of the current recording are saved
+    bool _session_started = false;
+    std::string _start_name;  // the fields as they were at the start
+    std::string _start_description;
     std::string _generated_script;
     std::optional<std::uint64_t> _hwnd;
 
@@ -99,6 +144,7 @@ private:
     QPushButton* _record_button = nullptr;
     QPushButton* _generate_button = nullptr;
     QLabel* _status = nullptr;
+    QLabel* _document_line = nullptr;
     ActionListWidget* _action_list = nullptr;
     ScriptEditor* _script_editor = nullptr;
 };

@@ -48,6 +48,18 @@ public:
         if (dismissed) dismissed();
     }
 
+    std::deque<bool> question_answers;  // empty: "Não"
+    void ask_question(QWidget*, const QString& title, const QString& text,
+                      std::function<void(bool)> answered) override {
+        messages.push_back({MessageKind::Information, title, text});
+        bool answer = false;
+        if (!question_answers.empty()) {
+            answer = question_answers.front();
+            question_answers.pop_front();
+        }
+        answered(answer);
+    }
+
     void choose_open_file(QWidget*, const QString& title, const QString& directory, const QList<FileFilter>& filters,
                           std::function<void(const QString&)> chosen) override {
         choosers.push_back({"open", title, directory, filter_text(filters), {}});

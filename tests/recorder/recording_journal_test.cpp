@@ -1,0 +1,97 @@
+#include "recorder/recording_journal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/window_operations.h"
+#include "utils/text.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JournalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ombrix-journal-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "session_100");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    Recording run() {
+        Recording r;
+        r.name = "Cadastro";
+        r.description = "cria cliente";
+        r.started_at = 1700000000.5;
+        return r;
+    }
+    fs::path dir;
+};
+
+TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
+    {
+        RecordingJournal journal(dir / "session_100", run());
+        auto click = std::make_shared<RecordedAction>(ActionType::CLICK, 1700000001.0);
+        click->x = 10;
+        click->screenshot_path = "/tmp/s/action_0001.jpg";
+        auto typed = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1700000002.0);
+        typed->text = "Maria \"Zé\"\nSilva";
+        journal.append(click);
+        journal.append(typed);
+        journal.append(nullptr);
+    }  // closed, not finished: the file stays
+    const fs::path file = dir / "session_100" / RecordingJournal::FILE_NAME;
+    ASSERT_TRUE(fs::exists(file));
+    std::ofstream(file, std::ios::app) << R"({"type": "click", "timest)";  // killed mid-line
+
+    const auto found = find_unfinished_recordings(dir);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].journal, file);
+    const Recording& back = found[0].recording;
+    EXPECT_EQ(back.name, "Cadastro");
+    EXPECT_EQ(back.description, "cria cliente");
+    EXPECT_DOUBLE_EQ(back.started_at, 1700000000.5);
+    ASSERT_EQ(back.action_count(), 2u);
+    EXPECT_EQ(back.action_at(0)->x, 10);
+    EXPECT_EQ(back.action_at(0)->screenshot_path, "/tmp/s/action_0001.jpg");
+    EXPECT_EQ(back.action_at(1)->text, "Maria \"Zé\"\nSilva");
+}
+
+TEST_F(JournalTest, FinishedJournalsAndOtherFoldersAreNotOffered) {
+    {
+        RecordingJournal journal(dir / "session_100", run());
+        journal.append(std::make_shared<RecordedAction>(ActionType::WAIT, 1.0));
+        journal.finish();
+        EXPECT_FALSE(fs::exists(journal.path()));
+    }
+    fs::create_directories(dir / "other");
+    std::ofstream(dir / "other" / RecordingJournal::FILE_NAME) << R"({"journal": 1, "name": "x"})"
+                                                               << "\n";
+    fs::create_directories(dir / "session_200");
+    std::ofstream(dir / "session_200" / RecordingJournal::FILE_NAME) << "not a journal\n";
+    EXPECT_TRUE(find_unfinished_recordings(dir).empty());
+    EXPECT_TRUE(find_unfinished_recordings(dir / "missing").empty());
+}
+
+TEST_F(JournalTest, DocumentNamesNeverOverwriteAnotherRecording) {
+    Recording r = run();
+    r.name = "Pedido: 12/3 <novo>";
+    const fs::path first = new_recording_document_path(dir, r);
+    EXPECT_EQ(first.parent_path(), dir);
+    const std::string name = first.filename().string();
+    EXPECT_EQ(name.rfind("Pedido_ 12_3 _novo__", 0), 0u) << name;
+    EXPECT_EQ(first.extension(), ".json");
+    save_recording_document(first, r);
+    const fs::path second = new_recording_document_path(dir, r);  // same name, same second
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second.stem().string(), first.stem().string() + "_2");
+    r.name = "   ";
+    EXPECT_EQ(new_recording_document_path(dir, r).filename().string().rfind("gravacao_", 0), 0u);
+}
+
+}  // namespace
+}  // namespace ombrix

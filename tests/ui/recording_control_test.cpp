@@ -1,0 +1,272 @@
+// Recording from the main window on a fake desktop: the start, the attach
+// 300 ms later, actions reaching the overlay, pause, waits, the stop by
+// button and by the stop chord, and the stop message.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/config.h"
+#include "app/window_operations.h"
+#include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_input.h"
+#include "platform/fake/fake_screen.h"
+#include "platform/fake/fake_window_system.h"
+#include "platform/memory_credential_store.h"
+#include "recorder/recording_journal.h"
+#include "scripted_modal.h"
+#include "services/oauth_client.h"
+#include "services/platform_client.h"
+#include "ui/action_list_widget.h"
+#include "ui/recorder_app.h"
+#include "ui/recording_overlay.h"
+#include "ui/theme.h"
+#include "ui_fixtures.h"
+
+namespace ombrix::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("ombrix_rec_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        config.load(ConfigSources{dir, dir, &store});
+        window = std::make_unique<RecorderApp>(services());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    AppServices services() {
+        return AppServices{
+            config,
+            platform,
+            oauth,
+            [] { return GeneratorOptions{}; },
+            [this] {
+                auto backend = std::make_unique<CaptureBackend>();
+                auto windows = std::make_unique<FakeWindowSystem>();
+                windows->set_current_process_id(1);
+                windows->add_process(50, "C:\\Windows\\notepad.exe");
+                windows->add_window({100, "Bloco de Notas", ScreenRect{100, 50, 900, 650}, true, 50});
+                windows->set_foreground(100);
+                backend->windows = std::move(windows);
+                backend->screen = std::make_unique<FakeScreen>(std::vector<ScreenRect>{{0, 0, 1920, 1080}});
+                auto fake_input = std::make_unique<FakeInputSource>();
+                input = fake_input.get();
+                backend->input = std::move(fake_input);
+                backend->accessibility = std::make_unique<FakeAccessibility>();
+                backend->clipboard = std::make_unique<FakeClipboardReader>();
+                return backend;
+            },
+            [this] {
+                return RecordingOptions{dir / "shots", false, {}};
+            }};
+    }
+    void TearDown() override {
+        window.reset();
+        fs::remove_all(dir);
+    }
+
+    QLabel* status() { return window->findChild<QLabel*>("statusLine"); }
+    QPushButton* record() { return window->findChild<QPushButton*>("recordButton"); }
+    void start_and_attach() {
+        window->_start_recording();
+        WAIT_UNTIL(input && input->keyboard_hooked());
+    }
+    void chord(std::initializer_list<KeyEvent> keys) {
+        for (const auto& k : keys) input->key(k);
+        for (auto k : keys) {
+            k.pressed = false;
+            input->key(k);
+        }
+    }
+
+    fs::path dir;
+    MemoryCredentialStore store;
+    Config config;
+    PlatformClient platform;
+    OAuthClient oauth;
+    testing::ScriptedModal modal;
+    FakeInputSource* input = nullptr;
+    std::unique_ptr<RecorderApp> window;
+};
+
+TEST_F(RecordingControlTest, ARecordingFromStartToStop) {
+    window->findChild<QLineEdit*>("nameEdit")->setText("   ");
+    window->findChild<QLineEdit*>("descriptionEdit")->setText(" cadastro ");
+    window->_start_recording();
+    EXPECT_TRUE(window->is_recording());
+    EXPECT_FALSE(record()->isEnabled());
+    EXPECT_EQ(record()->text(), QStringLiteral("Gravando..."));
+    EXPECT_EQ(look_of(record()), QStringLiteral("danger"));
+    EXPECT_EQ(status()->text(), QStringLiteral("Gravação em andamento..."));
+    EXPECT_EQ(text_color(status()), QColor("#e94560"));
+    EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
+    ASSERT_NE(window->overlay(), nullptr);
+    // Nothing is captured before the attach.
+    EXPECT_FALSE(input && input->mouse_hooked());
+    WAIT_UNTIL(input && input->keyboard_hooked());
+
+    // Fields edited during the recording do not change it; the blank name
+    // stays blank in its field.
+    window->findChild<QLineEdit*>("nameEdit")->setText("outro");
+    input->click(400, 300);
+    input->type("Maria");
+    window->_insert_wait();
+    WAIT_UNTIL(window->overlay()->entry_texts().size() >= 2u);  // the click and the wait
+
+    window->_stop_recording();
+    EXPECT_FALSE(window->is_recording());
+    EXPECT_EQ(window->overlay(), nullptr);
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(record()->isEnabled());
+    EXPECT_EQ(record()->text(), QStringLiteral("Gravar"));
+    const Recording* recording = window->recording();
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(recording->name, "Nova Automação");
+    EXPECT_EQ(recording->description, "cadastro");
+    ASSERT_EQ(recording->action_count(), 3u);
+    // Text still pending at the stop is the last action.
+    EXPECT_EQ(recording->action_at(2)->text, "Maria");
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (3)"));
+    EXPECT_EQ(status()->text(), QStringLiteral("3 ações gravadas em 00:00"));
+    EXPECT_EQ(text_color(status()), QColor("#58d68d"));
+    EXPECT_TRUE(window->findChild<QPushButton*>("generateButton")->isEnabled());
+    EXPECT_FALSE(input->keyboard_hooked());
+
+    // A second stop changes nothing.
+    window->_set_status("depois");
+    window->_stop_recording();
+    EXPECT_EQ(status()->text(), QStringLiteral("depois"));
+}
+
+TEST_F(RecordingControlTest, AStopBeforeTheAttachRecordsNothing) {
+    window->findChild<QLineEdit*>("nameEdit")->setText("Rápida");
+    window->_start_recording();
+    window->_stop_recording();
+    EXPECT_EQ(status()->text(), QStringLiteral("Nenhuma ação gravada"));
+    EXPECT_EQ(text_color(status()), QColor("#555566"));
+    EXPECT_TRUE(window->action_list()->showing_empty_text());
+    EXPECT_EQ(window->recording()->name, "Rápida");
+    EXPECT_FALSE(window->findChild<QPushButton*>("generateButton")->isEnabled());
+    // The attach that was due finds no session and captures nothing.
+    QTest::qWait(400);
+    EXPECT_FALSE(input->keyboard_hooked());
+}
+
+TEST_F(RecordingControlTest, TheStopChordStopsAPausedRecording) {
+    start_and_attach();
+    input->click(10, 10);
+    window->findChild<QPushButton*>("pauseButton")->click();
+    EXPECT_TRUE(window->overlay()->is_paused());
+    window->_insert_wait();  // waits go in while paused
+    chord({named_key(NamedKey::ctrl_r), named_key(NamedKey::shift_l), named_key(NamedKey::f10)});
+    WAIT_UNTIL(!window->is_recording());
+    EXPECT_EQ(window->overlay(), nullptr);
+    ASSERT_EQ(window->recording()->action_count(), 2u);
+    EXPECT_EQ(window->recording()->action_at(1)->action_type, ActionType::WAIT);
+    // A chord whose task comes after the stop changes nothing.
+    window->_on_stop_chord();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(status()->text(), QStringLiteral("2 ações gravadas em 00:00"));
+}
+
+TEST_F(RecordingControlTest, StoppedRecordingsAreSavedAndEditsRewriteTheirDocument) {
+    config.RECORDINGS_DIR.set((dir / "gravacoes").string());
+    window->findChild<QLineEdit*>("nameEdit")->setText("Cadastro");
+    start_and_attach();
+    input->click(400, 300);
+    input->click(500, 300);
+    window->_insert_wait();
+    WAIT_UNTIL(window->overlay()->entry_texts().size() == 3u);
+    window->_stop_recording();
+
+    const fs::path saved = window->document_path();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.parent_path(), dir / "gravacoes");
+    EXPECT_EQ(saved.filename().string().rfind("Cadastro_", 0), 0u);
+    EXPECT_TRUE(window->findChild<QLabel*>("documentLine")->text().endsWith(QString::fromStdString(saved.string())));
+    EXPECT_EQ(open_recording_document(saved).action_count(), 3u);
+    // The journal went with the stop.
+    EXPECT_TRUE(find_unfinished_recordings(dir / "shots").empty());
+
+    window->_handle_delete_action(0);
+    window->_handle_variable_change(0, "CAMPO");
+    const Recording rewritten = open_recording_document(saved);
+    EXPECT_EQ(rewritten.action_count(), 2u);
+    ASSERT_EQ(rewritten.variables.size(), 1u);
+    EXPECT_EQ(rewritten.variables[0].name, "CAMPO");
+    EXPECT_TRUE(modal.messages.empty());
+}
+
+TEST_F(RecordingControlTest, AnUnwritableRecordingsFolderKeepsTheJournal) {
+    std::ofstream(dir / "arquivo") << "x";
+    config.RECORDINGS_DIR.set((dir / "arquivo").string());  // a file where the folder should be
+    start_and_attach();
+    input->click(400, 300);
+    WAIT_UNTIL(window->overlay()->entry_texts().size() == 1u);
+    window->_stop_recording();
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_TRUE(modal.messages[0].text.startsWith(QStringLiteral("Erro ao salvar a gravação:\n")));
+    EXPECT_TRUE(modal.messages[0].text.contains(QStringLiteral("journal.jsonl")));
+    EXPECT_TRUE(window->document_path().empty());
+    // The recording is still listed, and its journal is there for later.
+    EXPECT_EQ(window->recording()->action_count(), 1u);
+    EXPECT_EQ(find_unfinished_recordings(dir / "shots").size(), 1u);
+}
+
+TEST_F(RecordingControlTest, AnInterruptedRecordingIsOfferedBack) {
+    config.RECORDINGS_DIR.set((dir / "gravacoes").string());
+    fs::create_directories(dir / "shots" / "session_1");
+    Recording interrupted;
+    interrupted.name = "Interrompida";
+    interrupted.started_at = 1700000000.0;
+    {
+        RecordingJournal journal(dir / "shots" / "session_1", interrupted);
+        for (const char* text : {"um", "dois"}) {
+            auto typed = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1700000005.0);
+            typed->text = text;
+            journal.append(typed);
+        }
+    }
+    // Declined: the journal stays.
+    window.reset();
+    modal.question_answers = {false};
+    window = std::make_unique<RecorderApp>(services());
+    WAIT_UNTIL(modal.messages.size() == 1u);
+    EXPECT_EQ(modal.messages[0].title, QStringLiteral("Gravação interrompida"));
+    EXPECT_TRUE(modal.messages[0].text.startsWith(QStringLiteral("Recuperar gravação interrompida?")));
+    EXPECT_TRUE(modal.messages[0].text.contains(QStringLiteral("2 ações")));
+    EXPECT_EQ(window->recording(), nullptr);
+    EXPECT_EQ(find_unfinished_recordings(dir / "shots").size(), 1u);
+
+    // Accepted: listed, saved, the journal gone.
+    window.reset();
+    modal.messages.clear();
+    modal.question_answers = {true};
+    window = std::make_unique<RecorderApp>(services());
+    WAIT_UNTIL(window->recording() != nullptr);
+    EXPECT_EQ(window->recording()->name, "Interrompida");
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (2)"));
+    EXPECT_FALSE(window->document_path().empty());
+    EXPECT_EQ(open_recording_document(window->document_path()).action_count(), 2u);
+    EXPECT_TRUE(find_unfinished_recordings(dir / "shots").empty());
+}
+
+TEST(StopMessageTest, MinutesGoPast59AndSecondsAreCut) {
+    EXPECT_EQ(stop_message(12, 62 * 60 + 5.9), QStringLiteral("12 ações gravadas em 62:05"));
+    EXPECT_EQ(stop_message(1, 9.99), QStringLiteral("1 ações gravadas em 00:09"));
+    EXPECT_EQ(stop_message(3, 0.0), QStringLiteral("3 ações gravadas em 00:00"));
+}
+
+}  // namespace
+}  // namespace ombrix::ui
