@@ -462,6 +462,7 @@ void RecorderApp::_attach_session() {
     try {
         _session->start(_start_name, _start_description);
         _session_started = true;
+        diagnostic_line("[REC] Captura iniciada");
     } catch (const std::exception& e) {
         fail_recording(QString::fromUtf8(e.what()));
     }
@@ -541,6 +542,7 @@ void RecorderApp::_stop_recording() {
         _set_status(QStringLiteral("Nenhuma ação gravada"), QColor(TEXT_MUTED));
     }
     save_stopped_recording();
+    diagnostic_line("[REC] " + _status->text().toStdString());
 }
 
 void RecorderApp::set_document_path(const std::filesystem::path& path) {

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# Recording from the window on a real desktop (Xvfb, openbox, the
+# accessibility bus): "Gravar" pressed through AT-SPI's coordinates, a zenity
+# dialog worked with xdotool, the overlay's entries, pause, resume and wait
+# read and pressed through AT-SPI, the stop chord while paused, the list and
+# status line, a typed text named as a variable, a generation against a
+# stand-in Messages API, and the document in RECORDINGS_DIR. A second run
+# kills the program mid-recording; the next start offers the recording back.
+set -u
+exe="$1"
+source "$(dirname "$0")/../lib/dbus_session.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../lib/check.sh"
+source "$here/desktop.sh"
+
+work=$(mktemp -d)
+server_pids=()
+trap 'for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done; stop_desktop; rm -rf "$work"' EXIT
+export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory LANG=C.UTF-8 LC_ALL=C.UTF-8
+export SCREENSHOT_DIR="$work/shots" RECORDINGS_DIR="$work/gravacoes" ANTHROPIC_API_KEY=sk-ant-e2e
+mkdir -p "$HOME" "$OMBRIX_HOME"
+printf '*** Tasks ***\nCadastro\n    Log    ${NOME_CLIENTE}\n' > "$work/answer.txt"
+start_server "$here/../cli/fake_messages_api.py" "$work/answer.txt" "$work/requests.log"
+export ANTHROPIC_BASE_URL="http://127.0.0.1:$server_port"
+
+start_desktop || { echo "FAIL - no virtual display"; exit 1; }
+export QT_QPA_PLATFORM=xcb
+TITLE="Ombrix RPA Desktop Recorder v1.0.28032026"
+
+names() { /usr/bin/python3 "$here/atspi_names.py" Ombrix "$1"; }
+# `wait_for CMD...` retries a check for up to 10 s.
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+has_name() { names "$1" | grep -q -- "$2"; }
+click_element() {
+  local x y
+  read -r x y < <(element_center "$1" "$2") || return 1
+  xdotool mousemove --sync "$x" "$y" click 1
+}
+start_program() {
+  "$exe" >"$work/out" 2>"$work/err" &
+  app=$!
+  desktop_pids+=($app)
+  window=$(wait_for_window "$TITLE")
+}
+
+zenity --entry --title=Cadastro --text="Nome do cliente:" >/dev/null 2>&1 &
+desktop_pids+=($!)
+dialog=$(wait_for_window Cadastro)
+check "the zenity dialog is up" test -n "$dialog"
+
+start_program
+check "the main window opens" test -n "$window"
+click_element Gravar "push button"
+check "the overlay is up" wait_for element_center "Parar Gravação" "push button"
+check "the main window is minimised" wait_for sh -c "xprop -id $window _NET_WM_STATE | grep -q HIDDEN"
+check "capture starts" wait_for grep -q '^\[REC\] Captura iniciada' "$work/err"
+
+xdotool windowactivate --sync "$dialog"
+read -r ex ey < <(element_center "" text)
+xdotool mousemove --sync "$ex" "$ey" click 1
+wait_for grep -q "^\[INSPECT\] ($ex,$ey) took" "$work/err"
+xdotool type --delay 40 "maria"
+xdotool key ctrl+a
+check "the click reaches the overlay" wait_for has_name label '^\[CLK\]'
+check "the typed text and the chord reach the overlay" wait_for has_name label '^\[KEY\]'
+typed_before_chord() { names label | grep -A1 '^\[TXT\] Type "maria"' | grep -q '^\[KEY\]'; }
+check "the typed text came before the chord" typed_before_chord
+
+click_element Pausar "push button"
+check "pause shows Continuar" wait_for element_center Continuar "push button"
+click_element Continuar "push button"
+check "resume shows Pausar again" wait_for element_center Pausar "push button"
+click_element Esperar "push button"
+check "the wait reaches the overlay" wait_for has_name label '^\[WAI\]'
+click_element Pausar "push button"
+wait_for element_center Continuar "push button"
+xdotool key ctrl+shift+F10
+check "the stop chord stops a paused recording" wait_for grep -q '^\[REC\] .* ações gravadas em 00:' "$work/err"
+overlay_gone() { ! names "push button" | grep -q 'Parar Gravação'; }
+check "the overlay is gone" wait_for overlay_gone
+check "the window shows the count" wait_for has_name label 'ações gravadas em 00:'
+check "the list shows the rows" wait_for has_name "list item" '^\[TXT\] Type "maria"'
+
+# Name the typed text as a variable: select its row, press V, type the name.
+read -r rx ry < <(element_center '[TXT] Type "maria"' "list item")
+xdotool mousemove --sync "$rx" "$ry" click 1
+xdotool key v
+check "the variable dialog opens" wait_for element_center Confirmar "push button"
+xdotool type --delay 20 "nome cliente"
+xdotool key Return
+check "the row shows the variable" wait_for has_name "list item" '^\[TXT\]'
+doc=$(ls "$RECORDINGS_DIR"/*.json 2>/dev/null | head -n1)
+check "the recording was saved in RECORDINGS_DIR" test -n "$doc"
+check "the edit was saved into it" wait_for grep -q '"NOME_CLIENTE"' "$doc"
+
+click_element "Gerar Script" "push button"
+check "the script is generated" wait_for has_name label 'Script gerado com sucesso!'
+check "the Messages API got the recording with its variable" grep -q 'NOME_CLIENTE' "$work/requests.log"
+
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait "$app"
+check "closing ends the program with 0" test $? = 0
+
+# A recording killed midway is offered back at the next start.
+start_program
+click_element Gravar "push button"
+wait_for grep -q '^\[REC\] Captura iniciada' "$work/err"
+xdotool windowactivate --sync "$dialog"
+read -r ex ey < <(element_center "" text)
+xdotool mousemove --sync "$ex" "$ey" click 1
+wait_for grep -q "^\[INSPECT\] ($ex,$ey) took" "$work/err"
+xdotool type --delay 40 "joana"
+# A second of quiet ends the typed text; it is in the journal before the kill.
+check "the typed text is journalled" wait_for grep -q '"joana"' "$SCREENSHOT_DIR"/session_*/journal.jsonl
+kill -9 "$app"
+wait "$app" 2>/dev/null
+start_program
+check "the interrupted recording is offered back" wait_for element_center "Sim" "push button"
+click_element "Sim" "push button"
+check "it is listed with both actions" wait_for has_name "list item" '^\[TXT\] Type "joana"'
+check "and saved" test "$(ls "$RECORDINGS_DIR"/*.json | wc -l)" = 2
+xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
+wait "$app"
+finish
