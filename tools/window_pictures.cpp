@@ -1,7 +1,7 @@
 // Takes the README's pictures of the window on a real display (run it under
 // Xvfb with a window manager): the main window empty, the main window with a
 // sample recording and a highlighted sample script, the variable dialog, the
-// progress dialog and the settings dialog. The screen itself is grabbed, so
+// progress dialog, the recording overlay and the settings dialog. The screen itself is grabbed, so
 // the pictures show what a user sees, frames included.
 //
 //   ombrix_window_pictures RECORDING.json SCRIPT.robot OUT_DIR
@@ -25,6 +25,7 @@
 #include "ui/modal.h"
 #include "ui/progress_dialog.h"
 #include "ui/recorder_app.h"
+#include "ui/recording_overlay.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
@@ -168,6 +169,19 @@ int main(int argc, char** argv) {
             return true;
         },
         [&] { return grab_and_close_modal(out / "progress-dialog.png"); },
+        [&] {
+            auto* overlay = new RecordingOverlay(&window);
+            for (std::size_t i = 0; i < window.recording()->action_count(); ++i)
+                overlay->add_action(*window.recording()->action_at(i));
+            overlay->show();
+            return true;
+        },
+        [&] {
+            auto* overlay = window.findChild<RecordingOverlay*>();
+            const bool ok = overlay && grab(overlay, out / "recording-overlay.png");
+            if (overlay) overlay->destroy();
+            return ok;
+        },
         [&] {
             window._open_settings();
             return true;
