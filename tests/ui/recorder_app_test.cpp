@@ -345,6 +345,10 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     ASSERT_EQ(window->recording()->variables.size(), 1u);
     EXPECT_EQ(window->recording()->variables[0].label, "Email Usuario");
     EXPECT_TRUE(window->recording()->action_at(1)->is_variable);
+    // A new name adds a binding and leaves the old one.
+    window->_handle_variable_change(1, "NOME");
+    ASSERT_EQ(window->recording()->variables.size(), 2u);
+    EXPECT_EQ(window->recording()->action_at(1)->variable_name, "NOME");
 
     // A row's own delete button: the window rebuilds the list from inside
     // the row's click.
@@ -355,7 +359,7 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (1)"));
     window->_handle_delete_action(0);
     EXPECT_FALSE(generate()->isEnabled());
-    EXPECT_EQ(window->recording()->variables.size(), 1u);
+    EXPECT_EQ(window->recording()->variables.size(), 2u);
 }
 
 }  // namespace
