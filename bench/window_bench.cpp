@@ -262,11 +262,15 @@ public:
     TimingApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (!window || event->type() != QEvent::MetaCall || receiver != this)
-            return QApplication::notify(receiver, event);
+        if (!window || depth > 0) return QApplication::notify(receiver, event);
+        // Outermost deliveries only: a nested one is part of its caller's time.
+        ++depth;
         const auto start = SteadyClock::now();
         const bool result = QApplication::notify(receiver, event);
         const auto end = SteadyClock::now();
+        --depth;
+        if (timing_events) longest_event_ms = std::max(longest_event_ms, ms_between(start, end));
+        if (event->type() != QEvent::MetaCall || receiver != this) return result;
         if (RecordingOverlay* overlay = window->overlay()) {
             const QStringList texts = overlay->entry_texts();
             const QString newest = texts.isEmpty() ? QString() : texts.back();
@@ -292,6 +296,13 @@ public:
     std::vector<std::optional<SteadyClock::time_point>> shown_at;
     std::vector<double> entry_ui_ms;
     int shown = 0;
+    // The longest single delivery of any event while the clicks are relayed:
+    // a longest UI block well above it is time the thread was not running.
+    bool timing_events = false;
+    double longest_event_ms = 0;
+
+private:
+    int depth = 0;
 };
 
 std::unique_ptr<CaptureBackend> fake_backend(FakeInputSource*& input) {
@@ -400,6 +411,7 @@ int bench_relay(int argc, char** argv, int count) {
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const auto now = SteadyClock::now();
         if (clicking) longest_gap_ms = std::max(longest_gap_ms, ms_between(last_tick, now));
+        app.timing_events = clicking;
         last_tick = now;
     });
     ticker.start();
@@ -424,6 +436,7 @@ int bench_relay(int argc, char** argv, int count) {
     // When some never showed, whatever is still queued gets its chance.
     if (!all_shown) run_until([] { return false; }, 500);
     clicking = false;
+    app.timing_events = false;
     ticker.stop();
 
     // The journal is written on its own thread: wait until it holds every
@@ -459,7 +472,8 @@ int bench_relay(int argc, char** argv, int count) {
                 percentile(app.entry_ui_ms, 100));
     std::printf("relay_delay_ms_median=%.3f\nrelay_delay_ms_p99=%.3f\n", percentile(delays, 50),
                 percentile(delays, 99));
-    std::printf("relay_longest_ui_block_ms=%.3f\n", longest_gap_ms);
+    std::printf("relay_longest_ui_block_ms=%.3f\nrelay_longest_ui_event_ms=%.3f\n", longest_gap_ms,
+                app.longest_event_ms);
     return 0;
 }
 
