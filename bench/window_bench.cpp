@@ -400,7 +400,8 @@ int bench_relay(int argc, char** argv, int count) {
     }
 
     // The longest gap between runs of a 1 ms timer while the clicks are
-    // relayed: the longest the UI thread was busy with anything.
+    // relayed: the longest the UI thread did not get back to its loop, busy
+    // with anything or not scheduled by the system at all.
     std::atomic<bool> clicking{false};
     std::atomic<bool> clicked_all{false};
     double longest_gap_ms = 0;
@@ -423,6 +424,8 @@ int bench_relay(int argc, char** argv, int count) {
         clicking = true;
         for (int i = 0; i < count; ++i) {
             const QPoint p = relay_point(i);
+            // The press's handler grabs, encodes and writes the screenshot
+            // before it hands the action on: the delay includes that.
             injected_at[static_cast<std::size_t>(i)] = SteadyClock::now();
             input->click(p.x(), p.y(), MouseButton::left, true);
             input->click(p.x(), p.y(), MouseButton::left, false);
