@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <deque>
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     window.move(200, 100);
     window.show();
 
+    QPointer<RecordingOverlay> overlay;
     // Each step waits for the window manager and the dialogs' centring.
     std::deque<std::function<bool()>> steps = {
         [&] { return grab(&window, out / "main-window-empty.png"); },
@@ -170,14 +172,13 @@ int main(int argc, char** argv) {
         },
         [&] { return grab_and_close_modal(out / "progress-dialog.png"); },
         [&] {
-            auto* overlay = new RecordingOverlay(&window);
+            overlay = new RecordingOverlay(&window);
             for (std::size_t i = 0; i < window.recording()->action_count(); ++i)
                 overlay->add_action(*window.recording()->action_at(i));
             overlay->show();
             return true;
         },
         [&] {
-            auto* overlay = window.findChild<RecordingOverlay*>();
             const bool ok = overlay && grab(overlay, out / "recording-overlay.png");
             if (overlay) overlay->destroy();
             return ok;

@@ -1,5 +1,6 @@
 #include "ui/recorder_app.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
 #include <QHBoxLayout>
@@ -98,6 +99,7 @@ RecorderApp::~RecorderApp() {
     // journal of a recording that was not stopped stays on disk.
     if (_session) _session->stop();
     if (_journal) _journal->close();
+    delete _overlay.data();  // a top-level window of its own
 }
 
 void RecorderApp::build_layout() {
@@ -218,6 +220,13 @@ std::vector<std::uint64_t> RecorderApp::get_excluded_hwnds() const {
 void RecorderApp::_cache_hwnd() {
     const std::uint64_t handle = top_level_window_handle(static_cast<std::uint64_t>(winId()));
     if (handle != 0) _hwnd = handle;
+}
+
+void RecorderApp::closeEvent(QCloseEvent* event) {
+    // The overlay is a window of its own; it must not keep the program
+    // running once the main window is closed.
+    if (_overlay) _overlay->destroy();
+    QWidget::closeEvent(event);
 }
 
 void RecorderApp::_set_status(const QString& text, const QColor& color) {

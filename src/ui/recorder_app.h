@@ -106,6 +106,9 @@ public:
     const std::filesystem::path& document_path() const { return _document_path; }
     ScriptEditor* script_editor() const { return _script_editor; }
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void build_layout();
     void _cache_hwnd();

@@ -53,9 +53,11 @@ QString format_elapsed(double seconds) {
 
 }  // namespace
 
-RecordingOverlay::RecordingOverlay(QWidget* parent, std::function<void()> on_stop, std::function<void()> on_pause,
+RecordingOverlay::RecordingOverlay(QWidget* master, std::function<void()> on_stop, std::function<void()> on_pause,
                                    std::function<void()> on_resume, std::function<void()> on_wait, Clock clock)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    // No parent window: Windows hides a window owned by another while its
+    // owner is minimised, and the main window is minimised while recording.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       _on_stop(std::move(on_stop)),
       _on_pause(std::move(on_pause)),
       _on_resume(std::move(on_resume)),
@@ -72,7 +74,7 @@ RecordingOverlay::RecordingOverlay(QWidget* parent, std::function<void()> on_sto
     set_look(this, "overlay");
     setWindowOpacity(0.85);
     setFixedSize(WIDTH, HEIGHT);
-    place_on_screen(parent);
+    place_on_screen(master);
 
     build_layout();
 
@@ -93,8 +95,8 @@ RecordingOverlay::RecordingOverlay(QWidget* parent, std::function<void()> on_sto
 
 RecordingOverlay::~RecordingOverlay() = default;
 
-void RecordingOverlay::place_on_screen(QWidget* parent) {
-    QScreen* screen = parent ? parent->screen() : nullptr;
+void RecordingOverlay::place_on_screen(QWidget* master) {
+    QScreen* screen = master ? master->screen() : nullptr;
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->geometry();

@@ -47,7 +47,9 @@ public:
     // Seconds since the epoch; tests pass their own.
     using Clock = std::function<double()>;
 
-    RecordingOverlay(QWidget* parent, std::function<void()> on_stop = {}, std::function<void()> on_pause = {},
+    // `master` (the main window) gives the screen it opens on; it is not the
+    // overlay's parent: owners delete it (or destroy() it).
+    RecordingOverlay(QWidget* master, std::function<void()> on_stop = {}, std::function<void()> on_pause = {},
                      std::function<void()> on_resume = {}, std::function<void()> on_wait = {}, Clock clock = {});
     ~RecordingOverlay() override;
 
@@ -84,7 +86,7 @@ protected:
 
 private:
     void build_layout();
-    void place_on_screen(QWidget* parent);
+    void place_on_screen(QWidget* master);
     void stop_timers();
     void _cache_hwnd();
     void _handle_pause();

@@ -166,7 +166,7 @@ TEST_F(RecordingControlTest, AStopBeforeTheAttachRecordsNothing) {
 TEST_F(RecordingControlTest, TheStopChordStopsAPausedRecording) {
     start_and_attach();
     input->click(10, 10);
-    window->findChild<QPushButton*>("pauseButton")->click();
+    window->overlay()->findChild<QPushButton*>("pauseButton")->click();
     EXPECT_TRUE(window->overlay()->is_paused());
     window->_insert_wait();  // waits go in while paused
     chord({named_key(NamedKey::ctrl_r), named_key(NamedKey::shift_l), named_key(NamedKey::f10)});
