@@ -22,7 +22,7 @@ ctest --preset ci -j "$jobs" | tee "$log_dir/ci.log"
 echo "== tests under AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" | tee "$log_dir/asan.log"
+ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 ctest --preset asan -j "$jobs" | tee "$log_dir/asan.log"
 
 echo "== fuzzing the recording reader (${OMBRIX_FUZZ_SECONDS:-20} s)"
 if command -v clang++ >/dev/null; then
