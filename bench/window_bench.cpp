@@ -30,10 +30,8 @@
 
 #include "app/config.h"
 #include "app/window_operations.h"
-#include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_input.h"
-#include "platform/fake/fake_screen.h"
-#include "platform/fake/fake_window_system.h"
 #include "platform/memory_credential_store.h"
 #include "recorder/recording_journal.h"
 #include "services/oauth_client.h"
@@ -305,23 +303,6 @@ private:
     int depth = 0;
 };
 
-std::unique_ptr<CaptureBackend> fake_backend(FakeInputSource*& input) {
-    auto backend = std::make_unique<CaptureBackend>();
-    auto windows = std::make_unique<FakeWindowSystem>();
-    windows->set_current_process_id(1);
-    windows->add_process(50, "C:\\Windows\\notepad.exe");
-    windows->add_window({100, "Bloco de Notas", ScreenRect{100, 50, 900, 650}, true, 50});
-    windows->set_foreground(100);
-    backend->windows = std::move(windows);
-    backend->screen = std::make_unique<FakeScreen>(std::vector<ScreenRect>{{0, 0, 1920, 1080}});
-    auto fake_input = std::make_unique<FakeInputSource>();
-    input = fake_input.get();
-    backend->input = std::move(fake_input);
-    backend->accessibility = std::make_unique<FakeAccessibility>();
-    backend->clipboard = std::make_unique<FakeClipboardReader>();
-    return backend;
-}
-
 // Runs the loop until `done` or `limit_ms` passed; false on the limit.
 template <typename Done>
 bool run_until(Done done, int limit_ms) {
@@ -385,7 +366,7 @@ int bench_relay(int argc, char** argv, int count) {
     OAuthClient oauth;
     FakeInputSource* input = nullptr;
     RecorderApp window(AppServices{config, platform, oauth, [] { return GeneratorOptions{}; },
-                                   [&input] { return fake_backend(input); },
+                                   [&input] { return make_fake_desktop(input); },
                                    [&dir] {
                                        return RecordingOptions{dir / "shots", false, {}};
                                    }});

@@ -13,10 +13,7 @@
 
 #include "app/config.h"
 #include "app/window_operations.h"
-#include "platform/fake/fake_accessibility.h"
-#include "platform/fake/fake_input.h"
-#include "platform/fake/fake_screen.h"
-#include "platform/fake/fake_window_system.h"
+#include "platform/fake/fake_desktop.h"
 #include "platform/memory_credential_store.h"
 #include "recorder/recording_journal.h"
 #include "scripted_modal.h"
@@ -46,30 +43,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     AppServices services() {
-        return AppServices{
-            config,
-            platform,
-            oauth,
-            [] { return GeneratorOptions{}; },
-            [this] {
-                auto backend = std::make_unique<CaptureBackend>();
-                auto windows = std::make_unique<FakeWindowSystem>();
-                windows->set_current_process_id(1);
-                windows->add_process(50, "C:\\Windows\\notepad.exe");
-                windows->add_window({100, "Bloco de Notas", ScreenRect{100, 50, 900, 650}, true, 50});
-                windows->set_foreground(100);
-                backend->windows = std::move(windows);
-                backend->screen = std::make_unique<FakeScreen>(std::vector<ScreenRect>{{0, 0, 1920, 1080}});
-                auto fake_input = std::make_unique<FakeInputSource>();
-                input = fake_input.get();
-                backend->input = std::move(fake_input);
-                backend->accessibility = std::make_unique<FakeAccessibility>();
-                backend->clipboard = std::make_unique<FakeClipboardReader>();
-                return backend;
-            },
-            [this] {
-                return RecordingOptions{dir / "shots", false, {}};
-            }};
+        return AppServices{config,
+                           platform,
+                           oauth,
+                           [] { return GeneratorOptions{}; },
+                           [this] { return make_fake_desktop(input); },
+                           [this] {
+                               return RecordingOptions{dir / "shots", false, {}};
+                           }};
     }
     void TearDown() override {
         window.reset();
