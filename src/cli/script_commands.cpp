@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/cli_io.h"
+#include "generator/key_names.h"
 #include "generator/robot_formatter.h"
 #include "generator/script_imports.h"
 #include "generator/steps_manifest.h"
@@ -65,6 +66,11 @@ int command_check(const std::vector<std::string>& args, std::ostream& out, std::
         const DryRunResult result = validate_with_dryrun(*script);
         out << result.message << "\n";
         clean = clean && result.ok;
+    }
+    // A dry run passes key names RPA.Desktop rejects when the script runs.
+    for (const auto& key : unknown_key_names(*script)) {
+        out << key_name_warning(key) << "\n";
+        clean = false;
     }
     return clean ? 0 : 1;
 }

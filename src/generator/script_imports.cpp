@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "generator/robot_cells.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -16,64 +17,8 @@ constexpr std::array<std::string_view, 11> ALLOWED_LIBRARIES = {
 constexpr std::string_view CHECKPOINT_LIBRARY = "../../python/checkpoint_library.py";
 constexpr std::string_view CHECKPOINT_ARGUMENT = "completed_steps=${COMPLETED_STEPS}";
 
-// Robot Framework compares setting and keyword names without case, blanks
-// and underscores.
-std::string normalized(std::string_view name) {
-    std::string out;
-    for (const char c : name) {
-        if (c == ' ' || c == '_' || c == '\t') continue;
-        out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-}
-
-// The cells of a line: separated by two or more blanks or a tab, or by
-// " | " in the pipe format; a cell starting with "#" ends the row. The
-// first cell is empty when the line is indented.
-std::vector<std::string> cells(std::string_view line) {
-    std::vector<std::string> out;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.starts_with("| ") || line == "|") {
-        std::string_view rest = line.substr(1);
-        while (!rest.empty()) {
-            const auto bar = rest.find(" |");
-            const std::string_view cell = utf8_trim(rest.substr(0, bar));
-            if (cell.starts_with("#")) break;
-            out.emplace_back(cell);
-            if (bar == std::string_view::npos) break;
-            rest = rest.substr(bar + 2);
-        }
-        return out;
-    }
-    std::size_t pos = 0;
-    std::string cell;
-    while (pos <= line.size()) {
-        const bool end = pos == line.size();
-        const bool separator =
-            !end && (line[pos] == '\t' || (line[pos] == ' ' && pos + 1 < line.size() && line[pos + 1] == ' '));
-        if (end || separator) {
-            const std::string_view trimmed = utf8_trim(cell);
-            if (!trimmed.empty() || out.empty()) {
-                if (trimmed.starts_with("#")) break;
-                out.emplace_back(trimmed);
-            }
-            cell.clear();
-            while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-            if (end) break;
-            continue;
-        }
-        cell += line[pos++];
-    }
-    while (!out.empty() && out.back().empty()) out.pop_back();
-    return out;
-}
-
 bool is_settings_header(std::string_view line) {
-    if (!line.starts_with("*")) return false;
-    std::string name;
-    for (const char c : line)
-        if (c != '*') name += c;
-    const std::string n = normalized(name);
+    const std::string n = section_name(line);
     return n == "settings" || n == "setting";
 }
 
@@ -86,8 +31,7 @@ std::string joined(const std::vector<std::string>& parts) {
 bool allowed_import(const std::vector<std::string>& row) {
     // row: the setting name, the library, its arguments.
     if (normalized(row[0]) != "library" || row.size() < 2) return false;
-    if (row.size() == 2)
-        return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), row[1]) != ALLOWED_LIBRARIES.end();
+    if (row.size() == 2) return is_allowed_library(row[1]);
     return row.size() == 3 && row[1] == CHECKPOINT_LIBRARY && row[2] == CHECKPOINT_ARGUMENT;
 }
 
@@ -98,6 +42,10 @@ bool is_import_keyword(const std::string& cell) {
 }
 
 }  // namespace
+
+bool is_allowed_library(std::string_view library) {
+    return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), library) != ALLOWED_LIBRARIES.end();
+}
 
 std::vector<UnsafeUse> unsafe_uses(std::string_view script) {
     std::vector<UnsafeUse> found;

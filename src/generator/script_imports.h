@@ -26,6 +26,10 @@ struct UnsafeUse {
 // is listed, in line order.
 std::vector<UnsafeUse> unsafe_uses(std::string_view script);
 
+// Whether scripts may import `library` by its plain name (RPA.Desktop, a
+// standard library...).
+bool is_allowed_library(std::string_view library);
+
 // "imports Library    x (line 3); evaluates Python: ${{ (line 9)".
 std::string describe_unsafe_uses(const std::vector<UnsafeUse>& uses);
 
