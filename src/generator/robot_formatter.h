@@ -47,9 +47,28 @@ std::string _inject_variable(std::string_view script, std::string_view variable,
 // as parsed JSON.
 std::vector<std::string> validate_patterns_usage(std::string_view script, const Json& document);
 
+enum class DryRunOutcome {
+    Passed,       // Robot Framework ran and found nothing
+    Failed,       // it ran and reported errors
+    Refused,      // the script imports or evaluates what it may not; not run
+    NotFound,     // no interpreter with Robot Framework
+    TimedOut,     // killed after the time limit
+    CouldNotRun,  // the temporary files or the process failed
+};
+
 struct DryRunResult {
     bool ok = true;
     std::string message;
+    DryRunOutcome outcome = DryRunOutcome::Passed;
+    // What Robot Framework reported against the script, one line each, with
+    // the script's own line where it is known: "Line 20 (task 'Abrir'): No
+    // keyword with name 'RPA.Desktop.Nope' found." For a refused script, its
+    // imports and inline Python.
+    std::vector<std::string> errors;
+    // Libraries scripts may use that this machine does not have (their
+    // import failed with a missing module): the keywords they hold cannot be
+    // checked here, which is the machine's problem rather than the script's.
+    std::vector<std::string> missing_libraries;
 };
 
 struct DryRunOptions {
@@ -58,11 +77,14 @@ struct DryRunOptions {
     int timeout_ms = 10'000;
 };
 
-// Robot Framework's dry run of the script in a temporary directory, through
-// "py -3.11", "python" or "python3", at most 10 s each; never fails: every
-// outcome becomes a result. A script that imports or evaluates anything
-// beyond what generated scripts use (see unsafe_uses) is not run: the
-// result says what. Blocks the calling thread.
+// Robot Framework's dry run of the script through "py -3.11", "python" or
+// "python3", at most 10 s each; never fails: every outcome becomes a
+// result. The script is written two folders deep in a temporary directory,
+// next to a stand-in for the platform's checkpoint library at the path the
+// scripts import it from (../../python/checkpoint_library.py), and the
+// directory is removed afterwards. A script that imports or evaluates
+// anything beyond what generated scripts use (see unsafe_uses) is not run:
+// the result says what. Blocks the calling thread.
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

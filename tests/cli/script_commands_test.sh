@@ -72,6 +72,29 @@ out=$(PATH="$work/bin" "$exe" check "$work/evil.robot" --dryrun | tail -1); rc=$
 check "the dry run refuses it and runs nothing" test "$out:$(test -e "$work/marker" && echo ran)" = \
   "Dryrun not run: the script imports Library    subprocess.Popen    args=touch $work/marker    shell=True (line 2):"
 
+# Real dry runs: the good script passes; each fault fails with Robot
+# Framework's own line for it.
+if use_real_robot; then
+  out=$("$exe" check "$valid" --dryrun); rc=$?
+  check "a good script passes the real dry run" test "$rc:$out" = "0:Dryrun validation passed"
+  head -n 14 "$valid" > "$work/head.robot"
+  check "the fixture's first task has its checkpoint on line 14" test "$(sed -n 14p "$valid" | grep -c "Should Skip")" = 1
+  for fault in "unknown keyword|    RPA.Desktop.Abrir Tudo    x|No keyword with name 'RPA.Desktop.Abrir Tudo' found." \
+               "wrong number of arguments|    RPA.Desktop.Type Text|Keyword 'RPA.Desktop.Type Text' expected at least 1 non-named argument, got 0." \
+               "syntax error|    FOR    \${i}    IN RANGE    3|FOR loop must have closing END." \
+               "RETURN in a task|    RETURN|RETURN is not allowed in this context."; do
+    IFS='|' read -r name line message <<< "$fault"
+    { cat "$work/head.robot"; printf '%s\n    Log    x\n' "$line"; } > "$work/fault.robot"
+    out=$("$exe" check "$work/fault.robot" --dryrun); rc=$?
+    check "check --dryrun fails a script with a $name, with Robot Framework's line" \
+      test "$rc:$(echo "$out" | grep -c "^Dryrun failed (exit code 1):$"):$(echo "$out" | grep -cxF "$message")" = "1:1:1"
+  done
+  { cat "$work/head.robot"; printf '    RPA.Desktop.Press Keys    ctrl    pagedown\n'; } > "$work/keys.robot"
+  out=$("$exe" check "$work/keys.robot" --dryrun); rc=$?
+  check "a key name the dry run lets through is reported after its lines" test "$rc:$out" = "1:Dryrun validation passed
+Warning: unknown key name 'pagedown' in Press Keys (line 15); use page_down"
+fi
+
 printf '*** Settings ***\n\tLibrary    RPA.Desktop\n*** Tasks ***\nT\n' > "$work/tabs.robot"
 "$exe" fix "$work/tabs.robot" --output "$work/fixed.robot"; rc=$?
 expected='*** Settings ***

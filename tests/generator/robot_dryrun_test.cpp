@@ -84,23 +84,28 @@ TEST_F(DryRunTest, TimeOutKillsTheRun) {
     EXPECT_EQ(result.message, "Dryrun validation timed out after 10 seconds");
 }
 
-// The Windows launcher comes first, with the script in a fresh rf_dryrun_
-// directory that is its working directory and is removed afterwards.
+// The Windows launcher comes first, with the script two folders deep in a
+// fresh rf_dryrun_ directory that is its working directory, the checkpoint
+// stand-in where the script's import points, and all of it removed
+// afterwards.
 TEST_F(DryRunTest, CommandLineDirectoryAndCleanUp) {
     const auto log = bin / "log.txt";
-    interpreter("py", "pwd > '" + log.string() + "'; echo \"$@\" >> '" + log.string() + "'; /bin/cat \"$7\" >> '" +
-                          log.string() + "'");
+    interpreter("py", "pwd > '" + log.string() + "'; echo \"$@\" >> '" + log.string() +
+                          "'; /bin/cat \"${7%/*}/../../python/checkpoint_library.py\" \"$7\" >> '" + log.string() +
+                          "'");
     interpreter("python", "exit 9");
     const DryRunResult result = validate_with_dryrun("*** Tasks ***\nOlá\n");
     EXPECT_TRUE(result.ok) << result.message;
     std::istringstream lines(read(log));
-    std::string cwd, args, script;
+    std::string cwd, args, files;
     std::getline(lines, cwd);
     std::getline(lines, args);
-    std::getline(lines, script, '\0');
+    std::getline(lines, files, '\0');
     EXPECT_EQ(fs::path(cwd).filename().string().substr(0, 10), "rf_dryrun_");
-    EXPECT_EQ(args, "-3.11 -m robot --dryrun --outputdir " + cwd + " " + cwd + "/test_script.robot");
-    EXPECT_EQ(script, "*** Tasks ***\nOlá\n");
+    EXPECT_EQ(args, "-3.11 -m robot --dryrun --outputdir " + cwd + " " + cwd + "/automations/script/test_script.robot");
+    EXPECT_NE(files.find("class checkpoint_library:"), std::string::npos) << files;
+    EXPECT_NE(files.find("def should_skip(self, step_id):"), std::string::npos) << files;
+    EXPECT_TRUE(files.ends_with("*** Tasks ***\nOlá\n")) << files;
     EXPECT_FALSE(fs::exists(cwd));
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../lib/real_robot.h"
 #include "generator/robot_formatter.h"
 
 namespace ombrix {
@@ -79,16 +80,11 @@ TEST(UnsafeUsesTest, EverythingElseIsListedWithItsLine) {
 // that would run code while being parsed is never handed to it, so its
 // marker file is never made; a script that imports only what generated
 // scripts use is dry-run for real.
-class UnsafeDryRunTest : public ::testing::Test {
+class UnsafeDryRunTest : public RealRobotTest {
 protected:
     void SetUp() override {
-        const fs::path shared = fs::path(OMBRIX_SHARED);
-        if (!fs::exists(shared / "robotframework" / "robot" / "__init__.py"))
-            GTEST_SKIP() << "Robot Framework not found at " << shared;
-        const char* old = std::getenv("PYTHONPATH");
-        saved = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("PYTHONPATH", ((shared / "robotframework").string() + ":" + (shared / "rf-stubs").string()).c_str(),
-                 1);
+        RealRobotTest::SetUp();
+        if (IsSkipped()) return;
         dir = fs::temp_directory_path() / ("ombrix-unsafe-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         marker = dir / "marker";
@@ -97,13 +93,9 @@ protected:
             << "*** Variables ***\n${R}    ${{ open(r'" << marker.string() << "', 'w').write('ran') }}\n";
     }
     void TearDown() override {
-        if (saved)
-            ::setenv("PYTHONPATH", saved->c_str(), 1);
-        else
-            ::unsetenv("PYTHONPATH");
-        fs::remove_all(dir);
+        RealRobotTest::TearDown();
+        if (!dir.empty()) fs::remove_all(dir);
     }
-    std::optional<std::string> saved;
     fs::path dir, marker;
 };
 

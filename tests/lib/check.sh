@@ -46,3 +46,18 @@ refuses_new_files() {
   if touch "$1/.probe" 2>/dev/null; then rm -f "$1/.probe"; return 1; fi
   return 0
 }
+
+# `use_real_robot` puts ../shared's Robot Framework 7.4.2 and the RPA library
+# stand-ins on PYTHONPATH, or finds a system-wide Robot Framework with the RPA
+# libraries; without either it says so and fails, and the caller skips.
+use_real_robot() {
+  local shared
+  shared="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)/shared"
+  if [ -f "$shared/robotframework/robot/__init__.py" ]; then
+    export PYTHONPATH="$shared/robotframework:$shared/rf-stubs"
+    return 0
+  fi
+  if python3 -c 'import robot, RPA.Desktop, RPA.Windows' 2>/dev/null; then return 0; fi
+  echo "skip - Robot Framework not found at $shared nor system-wide"
+  return 1
+}
