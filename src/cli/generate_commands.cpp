@@ -33,11 +33,14 @@ std::optional<Recording> recording_argument(const ParsedArgs& parsed, const char
 }  // namespace
 
 int command_generate(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed = parse_args(args, 1, {"--output"}, {});
-    const auto recording = recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO]", err);
+    const ParsedArgs parsed = parse_args(args, 1, {"--output"}, {"--no-repair"});
+    const auto recording =
+        recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO] [--no-repair]", err);
     if (!recording) return 2;
     try {
-        ClaudeGenerator generator(application.generator_options());
+        GeneratorOptions options = application.generator_options();
+        options.repair_with_dryrun = !parsed.flag("--no-repair");
+        ClaudeGenerator generator(options);
         const std::string script =
             generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });
         return write_output(parsed.option("--output"), script, out, err) ? 0 : 1;

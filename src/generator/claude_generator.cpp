@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "generator/key_names.h"
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
 #include "services/http.h"
@@ -61,6 +62,59 @@ std::string api_error_message(const std::string& body) {
 
 std::string trim(std::string_view text) {
     return std::string(utf8_trim(text));
+}
+
+// What the dry run and the key name check hold against a script.
+struct Findings {
+    DryRunResult dryrun;
+    std::vector<std::string> errors;  // the script's own: dry run errors, then unknown key names
+
+    // Errors the script can be corrected for: Robot Framework ran (or
+    // refused the script's imports) with every library the script uses.
+    bool judged() const {
+        if (!dryrun.missing_libraries.empty()) return false;
+        return dryrun.outcome == DryRunOutcome::Passed || dryrun.outcome == DryRunOutcome::Failed ||
+               dryrun.outcome == DryRunOutcome::Refused;
+    }
+};
+
+Findings examine(const std::string& script, const DryRunOptions& options) {
+    Findings findings{validate_with_dryrun(script, options), {}};
+    if (findings.dryrun.outcome == DryRunOutcome::NotFound) return findings;
+    findings.errors = findings.dryrun.errors;
+    if (findings.dryrun.outcome == DryRunOutcome::Passed || findings.dryrun.outcome == DryRunOutcome::Failed) {
+        for (const auto& key : unknown_key_names(script)) findings.errors.push_back(describe_unknown_key(key));
+    }
+    return findings;
+}
+
+// The dry run's word on the script that is returned, as warnings.
+void warn(const Findings& findings, const std::function<void(const std::string&)>& report) {
+    switch (findings.dryrun.outcome) {
+        case DryRunOutcome::NotFound: return;
+        case DryRunOutcome::TimedOut:
+            report("Aviso: o dry run do Robot Framework não terminou em 10 segundos; o script não foi conferido");
+            return;
+        case DryRunOutcome::CouldNotRun:
+            report("Aviso: o dry run do Robot Framework não pôde ser executado; o script não foi conferido");
+            return;
+        default: break;
+    }
+    for (const auto& library : findings.dryrun.missing_libraries)
+        report("Aviso: a biblioteca " + library +
+               " não está instalada nesta máquina; o dry run não pôde conferir o script");
+    if (!findings.dryrun.missing_libraries.empty()) return;
+    for (const auto& error : findings.errors) report("Aviso (dry run): " + error);
+}
+
+std::string repair_request_text(const std::vector<std::string>& errors) {
+    std::string text = "Robot Framework's dry run of this script reported these errors:\n\n";
+    for (const auto& error : errors) text += "- " + error + "\n";
+    text +=
+        "\nCorrect the script so that it passes the dry run. Keep its tasks, step ids, checkpoint pattern and "
+        "everything else that is not in error. Output the complete corrected .robot file only, wrapped in "
+        "```robot ``` markers.";
+    return text;
 }
 
 }  // namespace
@@ -176,7 +230,53 @@ std::string ClaudeGenerator::generate_script(const Recording& recording, const P
     std::string repaired = fix_common_issues(script);
     const ScriptCheck check = validate_script(repaired);
     if (!check.valid) report("Aviso: " + std::to_string(check.issues.size()) + " problema(s) no script gerado");
-    return repaired;
+    if (!_options.repair_with_dryrun) return repaired;
+    return _repair_from_dryrun(body, std::move(repaired), report);
+}
+
+// At most one more request: the conversation so far, the script as the
+// model's answer and the dry run's errors; the answer is kept only when its
+// dry run passes or finds fewer errors. A failure of that request costs
+// the repair, never the script.
+std::string ClaudeGenerator::_repair_from_dryrun(const Json& body, std::string script,
+                                                 const std::function<void(const std::string&)>& report) {
+    const Findings first = examine(script, _options.dryrun);
+    if (!first.judged() || first.errors.empty()) {
+        warn(first, report);
+        return script;
+    }
+
+    report("Corrigindo o script com o resultado do dry run...");
+    Json repair_body = body;
+    Json answer_turn = Json::object();
+    answer_turn["role"] = "assistant";
+    answer_turn["content"] = "```robot\n" + script + "\n```";
+    Json errors_turn = Json::object();
+    errors_turn["role"] = "user";
+    errors_turn["content"] = repair_request_text(first.errors);
+    repair_body["messages"].push_back(std::move(answer_turn));
+    repair_body["messages"].push_back(std::move(errors_turn));
+    std::string answer;
+    try {
+        answer = _request(repair_body);
+    } catch (const GenerationError& e) {
+        report(std::string("Aviso: a correção do script falhou: ") + e.what());
+        warn(first, report);
+        return script;
+    }
+
+    std::string second = fix_common_issues(extract_script(answer));
+    const Findings second_findings = examine(second, _options.dryrun);
+    const bool better = second_findings.judged() && second_findings.errors.size() < first.errors.size();
+    if (!better) {
+        report("Aviso: a correção não melhorou o script; mantido o primeiro");
+        warn(first, report);
+        return script;
+    }
+    if (const ScriptCheck check = validate_script(second); !check.valid)
+        report("Aviso: " + std::to_string(check.issues.size()) + " problema(s) no script gerado");
+    warn(second_findings, report);
+    return second;
 }
 
 std::vector<ManifestStep> ClaudeGenerator::generate_steps_manifest(const std::string& script, const Recording&) const {

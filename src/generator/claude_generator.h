@@ -1,14 +1,17 @@
 #pragma once
 
-// Turns a recording into a Robot Framework script through one request to the
+// Turns a recording into a Robot Framework script through a request to the
 // Claude Messages API: screenshot selection, the request, the script taken
-// out of the answer, repaired and checked. Runs on the calling (worker)
-// thread; failures are GenerationError with the Portuguese text to show.
+// out of the answer, repaired and checked; then Robot Framework's dry run,
+// and when it finds errors of the script itself, one more request that
+// asks for the corrected script. Runs on the calling (worker) thread;
+// failures are GenerationError with the Portuguese text to show.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "generator/robot_formatter.h"
 #include "generator/steps_manifest.h"
 #include "models/recording.h"
 #include "utils/errors.h"
@@ -38,6 +41,9 @@ struct GeneratorOptions {
     // Scales the waits between retries; tests shorten them (the messages
     // keep their texts).
     double retry_wait_scale = 1.0;
+    // The dry run and the one repair request it may lead to.
+    bool repair_with_dryrun = true;
+    DryRunOptions dryrun;
 };
 
 class ClaudeGenerator {
@@ -59,6 +65,8 @@ public:
 
 private:
     std::string _request(const Json& body);
+    std::string _repair_from_dryrun(const Json& body, std::string script,
+                                    const std::function<void(const std::string&)>& report);
 
     GeneratorOptions _options;
 };

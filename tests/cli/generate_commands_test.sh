@@ -30,6 +30,25 @@ check "the request carries the model and the recording" \
   /usr/bin/python3 -c "import json,sys; r=json.loads(open('$work/requests.log').readline()); sys.exit(0 if r['model']=='claude-cli-model' and 'Não' in r['messages'][0]['content'][0]['text'] else 1)"
 check "the key stays out of standard error" bash -c "! grep -q sk-ant-cli-test '$work/err'"
 
+# With Robot Framework, an answer that fails the dry run is sent back once
+# for correction; the stand-in answers the same again, so the first is kept
+# and its errors are warnings. --no-repair sends one request only.
+if use_real_robot; then
+  { sed -n '1,/^```robot$/p' "$work/answer.txt"; printf '*** Settings ***\nLibrary    RPA.Desktop\n*** Tasks ***\nT\n    ${skip}=    Should Skip    t\n    RPA.Desktop.Press Keys    pagedown\n```\n'; } > "$work/keys.txt"
+  cp "$work/keys.txt" "$work/answer.txt"
+  : > "$work/requests.log"
+  "$exe" generate "$work/rec.json" --output "$work/out.robot" 2>"$work/err"; rc=$?
+  check "a script failing the dry run is sent back once, and kept" \
+    test "$rc:$(wc -l < "$work/requests.log"):$(grep -c pagedown "$work/out.robot")" = "0:2:1"
+  check "its progress and warnings" test "$(tail -3 "$work/err")" = "Corrigindo o script com o resultado do dry run...
+Aviso: a correção não melhorou o script; mantido o primeiro
+Aviso (dry run): unknown key name 'pagedown' in Press Keys (line 12); use page_down"
+  : > "$work/requests.log"
+  "$exe" generate "$work/rec.json" --output "$work/out.robot" --no-repair 2>"$work/err"; rc=$?
+  check "--no-repair sends one request and no dry run" \
+    test "$rc:$(wc -l < "$work/requests.log"):$(grep -c "dry run" "$work/err")" = "0:1:0"
+fi
+
 printf '{"actions": [{"x": 1}]}' > "$work/bad.json"
 "$exe" generate "$work/bad.json" >/dev/null 2>"$work/err"; rc=$?
 check "an invalid document is wrong input (2) with the reader's message" test "$rc:$(tail -1 "$work/err")" = \
