@@ -9,6 +9,7 @@
 // one inspection; every call may fail (the application closed or hangs),
 // which a backend reports by throwing AccessibilityError.
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,7 @@ enum class Property {
     IsEnabled,
     IsOffscreen,
     BoundingRectangle,
+    IsPassword,  // a field that hides what is typed into it
 };
 
 enum class Pattern {
@@ -107,6 +109,13 @@ public:
     virtual void initialize_thread() = 0;
     // The deepest element at a screen point; nothing when there is none.
     virtual std::unique_ptr<UiElement> element_from_point(int x, int y) = 0;
+    // The element with the keyboard focus, looked for in the application
+    // whose process is `process_id` where the platform needs to know (0:
+    // any); nothing when the platform cannot tell.
+    virtual std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) {
+        (void)process_id;
+        return nullptr;
+    }
 };
 
 }  // namespace ombrix

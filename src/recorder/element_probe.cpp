@@ -104,6 +104,26 @@ UiValue ElementInspector::_safe_get(UiElement& element, Property property, UiVal
     }
 }
 
+std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_id,
+                                                          std::optional<ScreenPoint> fallback) {
+    _ensure_com();
+    std::lock_guard guard(inspection_lock);
+    std::unique_ptr<UiElement> element = _accessibility.focused_element(process_id);
+    if (!element && fallback) element = _accessibility.element_from_point(fallback->x, fallback->y);
+    if (!element) return std::nullopt;
+    TypingField field;
+    field.is_password = as_bool(element->property(Property::IsPassword), false);
+    field.name = as_text(_safe_get(*element, Property::Name, std::string()));
+    std::string rect;
+    const UiValue bounds = _safe_get(*element, Property::BoundingRectangle, UiValue{});
+    if (const auto* r = std::get_if<ScreenRect>(&bounds))
+        rect = std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+               std::to_string(r->bottom);
+    field.identity = field.name + "\x1f" + as_text(_safe_get(*element, Property::AutomationId, std::string())) +
+                     "\x1f" + element->control_type_name() + "\x1f" + rect;
+    return field;
+}
+
 std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y) {
     const auto start = std::chrono::steady_clock::now();
     _ensure_com();

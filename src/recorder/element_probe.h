@@ -5,6 +5,7 @@
 // Runs on the input listener's inspection workers, one inspection at a time
 // in the whole process.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ namespace ombrix {
 // "[INSPECT] (x,y)", the start of the inspection lines.
 std::string inspect_line_start(int x, int y);
 
+// The field that typed text goes to, as far as the platform tells.
+struct TypingField {
+    bool is_password = false;
+    std::string name;      // its Name
+    std::string identity;  // tells one field from another within a recording
+};
+
 class ElementInspector {
 public:
     explicit ElementInspector(Accessibility& accessibility) : _accessibility(accessibility) {}
@@ -25,6 +33,13 @@ public:
     // inspection failed. Never throws. Writes an "[INSPECT]" line with the
     // milliseconds it took, the wait for other inspections included.
     std::optional<ElementInfo> inspect_at(int x, int y);
+
+    // The element with the keyboard focus in process `process_id`; where
+    // the platform cannot tell, the element at `fallback` (where the last
+    // click in the same window was), when given. Nothing when neither is
+    // known. Throws AccessibilityError when the platform fails. Takes its
+    // turn with the inspections.
+    std::optional<TypingField> typing_field(std::uint32_t process_id, std::optional<ScreenPoint> fallback);
 
     // Prepares the calling thread for inspections, once per thread.
     void _ensure_com();

@@ -56,6 +56,14 @@ std::unique_ptr<UiElement> FakeAccessibility::element(int index) {
     return std::make_unique<FakeUiElement>(*this, index);
 }
 
+std::unique_ptr<UiElement> FakeAccessibility::focused_element(std::uint32_t) {
+    ++_lookups;
+    std::this_thread::sleep_for(_delay.load());
+    if (_lookup_failing) throw AccessibilityError("lookup failed");
+    const int focused = _focused;
+    return focused < 0 ? nullptr : element(focused);
+}
+
 std::unique_ptr<UiElement> FakeAccessibility::element_from_point(int x, int y) {
     const int running = ++_running;
     int seen = _most_concurrent;

@@ -36,8 +36,13 @@ public:
     // Every lookup takes this long first.
     void set_delay(std::chrono::milliseconds delay) { _delay = delay; }
 
+    // The node with the keyboard focus; -1: the platform cannot tell.
+    void set_focused(int index) { _focused = index; }
+
     void initialize_thread() override { ++_initialized_threads; }
     std::unique_ptr<UiElement> element_from_point(int x, int y) override;
+    // Takes the delay and fails like a lookup at a point.
+    std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
 
     int initialized_threads() const { return _initialized_threads; }
     int lookups() const { return _lookups; }
@@ -57,6 +62,7 @@ private:
     std::atomic<int> _lookups{0};
     std::atomic<int> _running{0};
     std::atomic<int> _most_concurrent{0};
+    std::atomic<int> _focused{-1};
 };
 
 }  // namespace ombrix

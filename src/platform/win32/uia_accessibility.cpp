@@ -71,6 +71,7 @@ PROPERTYID property_id(Property property) {
         case Property::IsEnabled: return UIA_IsEnabledPropertyId;
         case Property::IsOffscreen: return UIA_IsOffscreenPropertyId;
         case Property::BoundingRectangle: return UIA_BoundingRectanglePropertyId;
+        case Property::IsPassword: return UIA_IsPasswordPropertyId;
     }
     return UIA_NamePropertyId;
 }
@@ -169,7 +170,7 @@ ThreadAutomation& automation_for_thread() {
     for (Property p : {Property::Name, Property::AutomationId, Property::ClassName, Property::FrameworkId,
                        Property::LocalizedControlType, Property::HelpText, Property::AcceleratorKey,
                        Property::AccessKey, Property::AriaRole, Property::AriaProperties, Property::ProcessId,
-                       Property::IsEnabled, Property::IsOffscreen, Property::BoundingRectangle})
+                       Property::IsEnabled, Property::IsOffscreen, Property::BoundingRectangle, Property::IsPassword})
         made->cache->AddProperty(property_id(p));
     made->cache->AddProperty(UIA_ControlTypePropertyId);
     for (Pattern p :
@@ -246,6 +247,15 @@ public:
         ThreadAutomation& a = automation_for_thread();
         Com<IUIAutomationElement> element;
         check(a.automation->ElementFromPointBuildCache(POINT{x, y}, a.cache.get(), element.out()));
+        if (!element) return nullptr;
+        return std::make_unique<UiaElement>(std::move(element));
+    }
+
+    // UI Automation knows the focus across processes.
+    std::unique_ptr<UiElement> focused_element(std::uint32_t) override {
+        ThreadAutomation& a = automation_for_thread();
+        Com<IUIAutomationElement> element;
+        check(a.automation->GetFocusedElementBuildCache(a.cache.get(), element.out()));
         if (!element) return nullptr;
         return std::make_unique<UiaElement>(std::move(element));
     }

@@ -195,6 +195,7 @@ public:
                 const auto rect = extents_of(o);
                 return rect ? UiValue(*rect) : UiValue{};
             }
+            case Property::IsPassword: return _role() == ATSPI_ROLE_PASSWORD_TEXT;
         }
         return UiValue{};
     }
@@ -379,6 +380,35 @@ bool has_state(AtspiAccessible* object, AtspiStateType state) {
     return states && atspi_state_set_contains(states.get(), state);
 }
 
+// Drains the default main context, where libatspi keeps its bus messages
+// and with them the updates of its cache; nobody runs a loop on it here.
+// (Turning the cache off instead deadlocks libdbus: its event handlers then
+// make calls of their own while dispatching.)
+void drain_atspi_messages() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+// The first showing element below `root` (itself included) that has the
+// keyboard focus, depth first, looking at no more than `budget` elements.
+GRef<AtspiAccessible> find_focused(AtspiAccessible* root, int& budget) {
+    if (--budget < 0) return {};
+    GRef<AtspiStateSet> states(atspi_accessible_get_state_set(root));
+    if (!states || !atspi_state_set_contains(states.get(), ATSPI_STATE_SHOWING)) return {};
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_FOCUSED)) {
+        g_object_ref(root);
+        return GRef<AtspiAccessible>(root);
+    }
+    // Tables and lists that make their rows on demand have no field inside.
+    if (atspi_state_set_contains(states.get(), ATSPI_STATE_MANAGES_DESCENDANTS)) return {};
+    for (gint i = 0, count = child_count(root); i < count && budget > 0; ++i) {
+        GRef<AtspiAccessible> child = child_at(root, i);
+        if (!child) continue;
+        if (auto found = find_focused(child.get(), budget)) return found;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string control_type_for_role(int role) {
@@ -393,13 +423,7 @@ AtspiAccessibility::AtspiAccessibility() {
 }
 
 std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) {
-    // libatspi keeps its bus messages, and with them the updates of its
-    // cache, on the default main context; nobody runs a loop on it here, so
-    // drain it before each walk. (Turning the cache off instead deadlocks
-    // libdbus: its event handlers then make calls of their own while
-    // dispatching.)
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    drain_atspi_messages();
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) throw AccessibilityError("no AT-SPI desktop");
 
@@ -445,6 +469,38 @@ std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) 
         current = std::move(child);
     }
     return std::make_unique<AtspiElement>(std::move(current));
+}
+
+}  // namespace ombrix::x11
+
+namespace ombrix::x11 {
+
+std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t process_id) {
+    // AT-SPI has no call for the focus: the focused element is found in the
+    // application's active window (its other windows after it).
+    drain_atspi_messages();
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) throw AccessibilityError("no AT-SPI desktop");
+    int budget = 5000;
+    for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
+        GRef<AtspiAccessible> app = child_at(desktop.get(), a);
+        if (!app) continue;
+        if (process_id != 0) {
+            GError* error = nullptr;
+            const guint pid = atspi_accessible_get_process_id(app.get(), &error);
+            if (error) g_error_free(error);
+            if (error || pid != process_id) continue;
+        }
+        for (const bool active : {true, false}) {
+            for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
+                GRef<AtspiAccessible> frame = child_at(app.get(), f);
+                if (!frame || has_state(frame.get(), ATSPI_STATE_ACTIVE) != active) continue;
+                if (auto found = find_focused(frame.get(), budget))
+                    return std::make_unique<AtspiElement>(std::move(found));
+            }
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace ombrix::x11

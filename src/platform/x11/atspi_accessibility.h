@@ -16,6 +16,7 @@ public:
     AtspiAccessibility();
     void initialize_thread() override {}
     std::unique_ptr<UiElement> element_from_point(int x, int y) override;
+    std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
 };
 
 // The UI Automation control type name for an AT-SPI role (AtspiRole).
