@@ -35,8 +35,16 @@ bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const s
     VariableBinding binding;
     binding.name = name;
     binding.label = variable_label(name);
+    if (action->is_secret) binding.var_type = "secret";
     recording.variables.push_back(std::move(binding));
     return true;
+}
+
+void bind_secret_variables(Recording& recording) {
+    const auto actions = recording.actions();
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        if (actions[i]->is_secret && actions[i]->is_variable)
+            mark_action_as_variable(recording, static_cast<std::ptrdiff_t>(i), actions[i]->variable_name);
 }
 
 std::string variable_label(std::string_view name) {

@@ -26,8 +26,13 @@ bool delete_recorded_action(Recording& recording, std::ptrdiff_t index);
 
 // Marks the typed text at `index` as the variable `name` and adds a binding
 // for the name when the recording has none yet (its label in title case,
-// see variable_label). False when the index is outside the recording.
+// see variable_label; a secret when the text was typed into a password
+// field). False when the index is outside the recording.
 bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const std::string& name);
+
+// Gives each secret typed text (typed into a password field) whose variable
+// has no binding yet a binding of type "secret", in action order.
+void bind_secret_variables(Recording& recording);
 
 // "EMAIL_USUARIO" -> "Email Usuario": underscores become spaces, a letter
 // that starts the text or follows a non-letter is upper case, every other

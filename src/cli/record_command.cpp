@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/application.h"
+#include "app/window_operations.h"
 #include "cli/cli_io.h"
 #include "platform/capture_backend.h"
 #include "platform/stop_signals.h"
@@ -141,6 +142,7 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
     session->stop();
     const bool settled = session->input_listener.wait_for_inspections(INSPECTION_GRACE);
     if (!settled) diagnostic_line("[INSPECT] inspeções ainda em curso; os cliques restantes ficam sem elemento");
+    bind_secret_variables(session->recording);
     const std::string document = session->recording.to_json(true);
     diagnostic_line("Gravação parada: " + std::to_string(session->recording.action_count()) + " ações.");
     bool written = write_output(output, document + "\n", out, err);

@@ -131,7 +131,9 @@ std::string RecordedAction::display_text() const {
         case ActionType::CLICK: return "Click " + _describe_target();
         case ActionType::DOUBLE_CLICK: return "Double-click " + _describe_target();
         case ActionType::RIGHT_CLICK: return "Right-click " + _describe_target();
-        case ActionType::TYPE_TEXT: return "Type " + in_quotes(is_variable ? "${" + variable_name + "}" : text);
+        case ActionType::TYPE_TEXT:
+            if (is_secret) return "Type " + in_quotes(SECRET_TEXT);
+            return "Type " + in_quotes(is_variable ? "${" + variable_name + "}" : text);
         case ActionType::PRESS_KEYS: {
             std::string out = "Press ";
             for (std::size_t i = 0; i < keys.size(); ++i) {

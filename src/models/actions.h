@@ -122,6 +122,11 @@ public:
     std::string screenshot_path;
     bool is_variable = false;   // written on the UI thread only
     std::string variable_name;  // written on the UI thread only
+    // Typed into a password field: the characters were never kept (`text`
+    // is empty), the action is a variable whose binding is a secret, and it
+    // shows as bullets. Set before the action is delivered, or by the
+    // document reader from the binding's type.
+    bool is_secret = false;
     double wait_seconds = 2.0;
 
     // The element arrives from an inspection worker after the action was
@@ -141,6 +146,9 @@ private:
 };
 
 using ActionPtr = std::shared_ptr<RecordedAction>;
+
+// What a password typed into a field shows as, whatever its length.
+inline constexpr std::string_view SECRET_TEXT = "\u2022\u2022\u2022\u2022\u2022\u2022";
 
 // Label code, one blank and the description, as the overlay and list show it.
 std::string action_line(const RecordedAction& action);

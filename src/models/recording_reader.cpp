@@ -146,6 +146,14 @@ Recording recording_from_json(std::string_view text) {
         std::size_t i = 0;
         for (const element item : *list) recording.variables.push_back(read_variable(item, i++));
     }
+    // Typed text bound to a secret was typed into a password field.
+    for (const auto& binding : recording.variables) {
+        if (binding.var_type != "secret") continue;
+        for (const auto& action : recording.actions())
+            if (action->action_type == ActionType::TYPE_TEXT && action->is_variable &&
+                action->variable_name == binding.name)
+                action->is_secret = true;
+    }
     return recording;
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <utility>
 
 #include "recorder/window_info.h"
@@ -79,7 +81,40 @@ ActionPtr make_action(ActionType type) {
     return std::make_shared<RecordedAction>(type);
 }
 
+// Latin letters with accents, as the letter without.
+char unaccented(char32_t c) {
+    static constexpr std::pair<std::u32string_view, char> FOLDS[] = {
+        {U"àáâãäåÀÁÂÃÄÅ", 'A'}, {U"çÇ", 'C'},         {U"èéêëÈÉÊË", 'E'}, {U"ìíîïÌÍÎÏ", 'I'},
+        {U"ñÑ", 'N'},           {U"òóôõöÒÓÔÕÖ", 'O'}, {U"ùúûüÙÚÛÜ", 'U'}, {U"ýÿÝ", 'Y'},
+    };
+    for (const auto& [letters, plain] : FOLDS)
+        if (letters.find(c) != std::u32string_view::npos) return plain;
+    return 0;
+}
+
 }  // namespace
+
+std::string field_variable_name(std::string_view field_name) {
+    std::string name;
+    bool gap = false;
+    for (const char32_t c : utf8_code_points(field_name)) {
+        char out = 0;
+        if (c < 0x80 && std::isalnum(static_cast<unsigned char>(c)))
+            out = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        else
+            out = unaccented(c);
+        if (!out) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap) name += '_';
+        gap = false;
+        name += out;
+    }
+    bool letters = false;
+    for (const char c : name) letters = letters || std::isalpha(static_cast<unsigned char>(c));
+    return letters ? name : "SENHA";
+}
 
 std::string_view key_name(NamedKey key) {
     const KeyInfo* info = find_key(key);
@@ -102,6 +137,7 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _capture_clipboard_enabled(options.capture_clipboard),
       _inspector(*backend.accessibility),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
+      _field_check_executor(std::make_unique<WorkerPool>(1)),
       _inspect_executor(std::make_unique<WorkerPool>(2)) {}
 
 InputListener::~InputListener() {
@@ -113,9 +149,15 @@ void InputListener::start() {
     _paused = false;
     {
         std::lock_guard guard(_buffer_lock);
+        _burst_open = false;
         _text_buffer.clear();
         _pressed_modifiers.clear();
     }
+    {
+        std::lock_guard guard(_click_lock);
+        _last_click.reset();
+    }
+    _secret_variables.clear();
     _known_windows.clear();
     for (const auto& [handle, title] : get_visible_windows(*_backend.windows)) _known_windows.insert(handle);
     _last_foreground_title = get_foreground_window_title(*_backend.windows);
@@ -145,6 +187,7 @@ void InputListener::stop() {
     _keyboard_listener.reset();
     // Inspections already queued still run; their results are dropped
     // because the listener no longer runs.
+    _field_check_executor->shutdown();
     _inspect_executor->shutdown();
 }
 
@@ -195,6 +238,13 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     _flush_text_buffer();
     _check_new_windows();
     _check_window_focus();
+
+    try {
+        const WindowHandle window = get_foreground_hwnd(*_backend.windows);
+        std::lock_guard guard(_click_lock);
+        _last_click = LastClick{window, ScreenPoint{x, y}};
+    } catch (...) {
+    }
 
     const auto rect = get_foreground_window_rect(*_backend.windows);
     int rel_x = 0, rel_y = 0;
@@ -303,6 +353,13 @@ void InputListener::_on_key_press(const KeyEvent& key) {
             if (_pressed_modifiers.count(modifier)) held.emplace_back(key_name(modifier));
     }
 
+    // A character typed with Shift is a chord of its own, except in a
+    // password field, where it is one more hidden character.
+    const bool only_shift =
+        !held.empty() && std::all_of(held.begin(), held.end(), [](const std::string& k) { return k == "shift"; });
+    if (only_shift && !key.character.empty() && !is_special_key(key.named) && _type_character(key.character, true))
+        return;
+
     if (!held.empty()) {
         _flush_text_buffer();
         std::string main;
@@ -319,7 +376,9 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         action->screenshot_path = _screenshot_or_empty();
         const bool has_ctrl = std::find(held.begin(), held.end(), "ctrl") != held.end();
         _deliver(action);
-        if (_capture_clipboard_enabled && has_ctrl && (main == "c" || main == "v" || main == "x"))
+        // What is pasted into a password field is a password.
+        if (_capture_clipboard_enabled && has_ctrl && (main == "c" || main == "x" || main == "v") &&
+            !(main == "v" && _typing_into_password_field()))
             _capture_clipboard(main[0]);
         return;
     }
@@ -332,12 +391,104 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         _deliver(action);
         return;
     }
-    if (!key.character.empty()) {
+    if (!key.character.empty()) _type_character(key.character, false);
+}
+
+void InputListener::_append_locked(const std::string& character) {
+    if (!_burst_secret) _text_buffer += character;
+    _flush_timer->start(TEXT_FLUSH_DELAY);
+}
+
+bool InputListener::_type_character(const std::string& character, bool shifted) {
+    {
         std::lock_guard guard(_buffer_lock);
-        if (_text_buffer.empty()) _text_buffer_start = now_seconds();
-        _text_buffer += key.character;
-        _flush_timer->start(TEXT_FLUSH_DELAY);
+        if (_burst_open) {
+            if (shifted && !_burst_secret) return false;
+            _append_locked(character);
+            return true;
+        }
     }
+    // Only this thread opens bursts; the flush timer only closes them.
+    const double started = now_seconds();
+    const std::optional<TypingField> field = _check_typing_field();
+    const bool secret = field && field->is_password;
+    if (shifted && !secret) return false;
+    std::string variable = secret ? _secret_variable_for(*field) : std::string();
+    std::lock_guard guard(_buffer_lock);
+    _burst_open = true;
+    _burst_secret = secret;
+    _burst_variable = std::move(variable);
+    _text_buffer_start = started;
+    _append_locked(character);
+    return true;
+}
+
+std::optional<TypingField> InputListener::_check_typing_field() {
+    struct Check {
+        std::mutex lock;
+        std::condition_variable done_signal;
+        bool done = false;
+        std::optional<TypingField> field;
+        std::string failure;
+    };
+    auto check = std::make_shared<Check>();
+    std::uint32_t process_id = 0;
+    std::optional<ScreenPoint> fallback;
+    try {
+        const WindowHandle window = get_foreground_hwnd(*_backend.windows);
+        process_id = _backend.windows->window_process_id(window).value_or(0);
+        std::lock_guard guard(_click_lock);
+        if (_last_click && _last_click->window == window) fallback = _last_click->point;
+    } catch (...) {
+    }
+    _field_check_executor->submit([this, check, process_id, fallback] {
+        std::optional<TypingField> field;
+        std::string failure;
+        try {
+            field = _inspector.typing_field(process_id, fallback);
+        } catch (const std::exception& e) {
+            failure = e.what()[0] ? e.what() : "erro";
+        } catch (...) {
+            failure = "erro";
+        }
+        std::lock_guard guard(check->lock);
+        check->field = std::move(field);
+        check->failure = std::move(failure);
+        check->done = true;
+        check->done_signal.notify_all();
+    });
+    std::unique_lock guard(check->lock);
+    std::string failure;
+    if (!check->done_signal.wait_for(guard, FIELD_CHECK_LIMIT, [&] { return check->done; }))
+        failure = "não respondeu em " + std::to_string(FIELD_CHECK_LIMIT.count()) + " ms";
+    else if (!check->failure.empty())
+        failure = "falhou (" + check->failure + ")";
+    if (failure.empty()) return check->field;
+    guard.unlock();
+    const int count = ++_field_check_failures;
+    diagnostic_line("[FIELD] A verificação do campo de senha " + failure + "; texto gravado como comum (" +
+                    std::to_string(count) + " até agora)");
+    return std::nullopt;
+}
+
+bool InputListener::_typing_into_password_field() {
+    const auto field = _check_typing_field();
+    return field && field->is_password;
+}
+
+std::string InputListener::_secret_variable_for(const TypingField& field) {
+    if (const auto known = _secret_variables.find(field.identity); known != _secret_variables.end())
+        return known->second;
+    const std::string base = field_variable_name(field.name);
+    std::string name = base;
+    const auto taken = [&](const std::string& candidate) {
+        for (const auto& [identity, variable] : _secret_variables)
+            if (variable == candidate) return true;
+        return false;
+    };
+    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
+    _secret_variables.emplace(field.identity, name);
+    return name;
 }
 
 void InputListener::_on_key_release(const KeyEvent& key) {
@@ -349,14 +500,24 @@ void InputListener::_on_key_release(const KeyEvent& key) {
 void InputListener::_flush_text_buffer() {
     std::string text;
     double started = 0.0;
+    bool secret = false;
+    std::string variable;
     {
         std::lock_guard guard(_buffer_lock);
-        if (_text_buffer.empty()) return;
+        if (!_burst_open) return;
+        _burst_open = false;
         text = std::exchange(_text_buffer, std::string());
         started = _text_buffer_start;
+        secret = _burst_secret;
+        variable = std::move(_burst_variable);
     }
     std::string screenshot = _screenshot_or_empty();
     auto action = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, started);
+    if (secret) {
+        action->is_variable = true;
+        action->variable_name = std::move(variable);
+        action->is_secret = true;
+    }
     action->text = std::move(text);
     action->window_title = get_foreground_window_title(*_backend.windows);
     action->screenshot_path = std::move(screenshot);

@@ -13,7 +13,9 @@
 // on_action or on_stop_chord: it waits for the hooks' threads.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +32,15 @@
 #include "recorder/worker_pool.h"
 
 namespace ombrix {
+
+// The variable a password field's text becomes, from the field's name: upper
+// case, accents dropped, anything but letters and digits as "_" ("Senha do
+// banco" -> "SENHA_DO_BANCO"); "SENHA" for a field without a usable name.
+std::string field_variable_name(std::string_view field_name);
+
+// How long the check of the field typing goes to may take; past it, the
+// text counts as typed into an ordinary field.
+inline constexpr std::chrono::milliseconds FIELD_CHECK_LIMIT{300};
 
 // The name a key has in recorded actions; empty for NamedKey::none.
 std::string_view key_name(NamedKey key);
@@ -66,6 +77,8 @@ public:
 
     bool running() const { return _running; }
     bool paused() const { return _paused; }
+    // Checks of the typing field that failed or ran out of time so far.
+    int field_check_failures() const { return _field_check_failures; }
 
     // The hook handlers.
     void _on_click(int x, int y, MouseButton button, bool pressed);
@@ -84,6 +97,18 @@ private:
     void _deliver(const ActionPtr& action);
     std::string _screenshot_or_empty(std::optional<ScreenPoint> point = std::nullopt);
     bool _is_stop_chord(const KeyEvent& key);
+    // Adds a typed character to the open burst, or opens a burst for it
+    // after checking the field it goes to. A shifted character is taken
+    // only by a password field's burst; false when it was not taken.
+    bool _type_character(const std::string& character, bool shifted);
+    void _append_locked(const std::string& character);
+    // The field the keyboard types into now; nothing when the platform
+    // cannot tell, the check fails or it takes longer than FIELD_CHECK_LIMIT.
+    std::optional<TypingField> _check_typing_field();
+    bool _typing_into_password_field();
+    // The variable of a password field: the same for the same field, a
+    // number added when another field already has the name.
+    std::string _secret_variable_for(const TypingField& field);
 
     CaptureBackend& _backend;
     ScreenshotCapture& _screenshot;
@@ -96,7 +121,12 @@ private:
     std::atomic<bool> _running{false};
     std::atomic<bool> _paused{false};
 
-    std::mutex _buffer_lock;  // the buffer, its start, the held modifiers and the timer
+    std::mutex _buffer_lock;  // the burst, the held modifiers and the timer
+    bool _burst_open = false;
+    // Typed into a password field: its characters are never kept, the
+    // burst only remembers its variable.
+    bool _burst_secret = false;
+    std::string _burst_variable;
     std::string _text_buffer;
     double _text_buffer_start = 0.0;
     std::set<NamedKey> _pressed_modifiers;
@@ -107,11 +137,22 @@ private:
     std::set<WindowHandle> _known_windows;  // mouse event thread only
     std::string _last_foreground_title;     // mouse event thread only
 
+    struct LastClick {
+        WindowHandle window{};
+        ScreenPoint point;
+    };
+    std::mutex _click_lock;
+    std::optional<LastClick> _last_click;  // where a field check falls back to
+
+    std::map<std::string, std::string> _secret_variables;  // field identity -> variable; keyboard thread only
+    std::atomic<int> _field_check_failures{0};
+
     std::unique_ptr<InputHook> _mouse_listener;
     std::unique_ptr<InputHook> _keyboard_listener;
     // Declared last: destroyed first, so no timer shot or inspection runs
     // against a half-destroyed listener.
     std::unique_ptr<FlushTimer> _flush_timer;
+    std::unique_ptr<WorkerPool> _field_check_executor;
     std::unique_ptr<WorkerPool> _inspect_executor;
 };
 

@@ -114,7 +114,12 @@ std::optional<Recording> read_journal(const std::filesystem::path& journal) {
             Json document = Json::object();
             document["actions"] = Json::array({Json::parse(std::string(lines[i]))});
             Recording one = recording_from_dict(document);
-            if (one.action_count() == 1) recording.add_action(one.action_at(0));
+            if (one.action_count() != 1) continue;
+            // Variables of a live recording are what was typed into
+            // password fields; the user marks others only later.
+            const ActionPtr action = one.action_at(0);
+            if (action->action_type == ActionType::TYPE_TEXT && action->is_variable) action->is_secret = true;
+            recording.add_action(action);
         } catch (const std::exception&) {
         }
     }

@@ -527,9 +527,10 @@ void RecorderApp::_stop_recording() {
         _session->stop();
         // A session stopped before it started capturing holds nothing of
         // this run; the provisional recording keeps the name and times.
-        if (_session_started)
+        if (_session_started) {
             _recording = std::move(_session->recording);
-        else if (_recording)
+            bind_secret_variables(*_recording);
+        } else if (_recording)
             _recording->stopped_at = now_seconds();
         _session.reset();
     } else if (_recording) {
@@ -632,6 +633,7 @@ void RecorderApp::offer_recovery() {
         Recording& recovered = shared->recording;
         const auto actions = recovered.actions();
         recovered.stopped_at = actions.empty() ? recovered.started_at : actions.back()->timestamp;
+        bind_secret_variables(recovered);
         self->_recording = std::move(recovered);
         self->show_loaded_recording();
         try {

@@ -151,6 +151,16 @@ char32_t decode_at(std::string_view s, std::size_t pos, std::size_t n) {
 
 }  // namespace
 
+std::u32string utf8_code_points(std::string_view text) {
+    std::u32string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t n = sequence_length(text, pos);
+        out += n == 0 ? U'\uFFFD' : decode_at(text, pos, n);
+        pos += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
 std::size_t utf8_leading_space(std::string_view text) {
     std::size_t pos = 0;
     while (pos < text.size()) {

@@ -35,6 +35,9 @@ bool is_space_code_point(char32_t c);
 std::size_t utf8_leading_space(std::string_view text);
 std::size_t utf8_trailing_space(std::string_view text);
 
+// The code points of `text`; an ill-formed byte gives U+FFFD.
+std::u32string utf8_code_points(std::string_view text);
+
 // `text` without white space at either end.
 std::string_view utf8_trim(std::string_view text);
 

@@ -343,5 +343,126 @@ TEST_F(InputListenerTest, FailedScreenshotsLeaveActionsWithoutOne) {
     EXPECT_NE(capture->capture().find("action_0003_"), std::string::npos);
 }
 
+// Text typed into password fields: a secret variable per field, no
+// character kept anywhere.
+class PasswordFieldTest : public InputListenerTest {
+protected:
+    int field(ScreenRect hit, const char* name, bool password) {
+        FakeAccessibility::Node node;
+        node.hit = hit;
+        node.control_type = "EditControl";
+        if (name) node.properties[Property::Name] = std::string(name);
+        node.properties[Property::IsPassword] = password;
+        node.properties[Property::BoundingRectangle] = hit;
+        return tree().add(node);
+    }
+    // The delivered actions, secrets as "type_text:${NAME}:secret".
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (const auto& a : delivered()) {
+            if (a->is_secret) {
+                EXPECT_TRUE(a->is_variable);
+                EXPECT_EQ(a->text, "");
+                EXPECT_EQ(a->action_type, ActionType::TYPE_TEXT);
+                out.push_back("type_text:${" + a->variable_name + "}:secret");
+            } else {
+                out.push_back(summary()[out.size()]);
+            }
+        }
+        return out;
+    }
+    void shifted(const char* character) { chord({named_key(NamedKey::shift_l), char_key(character)}); }
+    // Everything the actions would put into a document.
+    std::string recording_text() {
+        Recording recording;
+        for (const auto& a : delivered()) recording.add_action(a);
+        return recording.to_json(true);
+    }
+};
+
+TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
+    const int bank = field({100, 100, 300, 130}, "Senha do banco:", true);
+    const int user = field({100, 200, 300, 230}, "Usuário", false);
+    const int bank_again = field({100, 300, 300, 330}, "Senha do banco:", true);
+    field({100, 400, 300, 430}, nullptr, true);
+    start();
+
+    tree().set_focused(bank);  // the focus is known
+    input().type("s3");
+    shifted("q");  // a capital stays inside the password
+    input().type("r!");
+    input().tap(named_key(NamedKey::tab));  // ends it and is recorded
+    tree().set_focused(user);
+    input().type("joao");
+    shifted("x");  // outside a password field: a chord of its own
+    tree().set_focused(bank_again);
+    input().type("zz");
+    input().tap(named_key(NamedKey::enter));
+    tree().set_focused(bank);  // the first field again: the same variable
+    input().type("w");
+    tree().set_focused(-1);  // focus unknown: the last click in this window decides
+    input().click(150, 415);
+    input().type("9");
+    input().click(150, 215);
+    input().type("ok");
+    listener->stop();
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
+
+    EXPECT_THAT(lines(), ElementsAre("type_text:${SENHA_DO_BANCO}:secret", "press_keys:tab", "type_text:joao",
+                                     "press_keys:shift+x", "type_text:${SENHA_DO_BANCO_2}:secret", "press_keys:enter",
+                                     "type_text:${SENHA_DO_BANCO}:secret", "click", "type_text:${SENHA}:secret",
+                                     "click", "type_text:ok"));
+    EXPECT_EQ(action_line(*delivered()[0]), "[TXT] Type \"••••••\"");
+    EXPECT_EQ(load_image(delivered()[0]->screenshot_path).width, 800);  // the screenshot as usual
+    EXPECT_EQ(listener->field_check_failures(), 0);
+    EXPECT_EQ(recording_text().find("s3"), std::string::npos);
+}
+
+TEST_F(PasswordFieldTest, AFailedOrSlowCheckRecordsOrdinaryTextAndIsCounted) {
+    tree().set_focused(field({0, 0, 1920, 1080}, "Senha", true));
+    start();
+    tree().set_lookup_failing(true);
+    input().type("a");
+    input().tap(named_key(NamedKey::enter));
+    tree().set_lookup_failing(false);
+    tree().set_delay(FIELD_CHECK_LIMIT + std::chrono::milliseconds(200));
+    input().type("b");
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:a", "press_keys:enter", "type_text:b"));
+    EXPECT_EQ(listener->field_check_failures(), 2);
+    EXPECT_NE(diagnostics.text().find("(2 até agora)"), std::string::npos) << diagnostics.text();
+}
+
+TEST_F(PasswordFieldTest, APasteIntoAPasswordFieldKeepsNoClipboardText) {
+    capture_clipboard = true;
+    clipboard().set_text("segredo colado");
+    const int password = field({100, 100, 300, 130}, "Senha", true);
+    const int plain = field({100, 200, 300, 230}, "Nome", false);
+    start();
+    tree().set_focused(password);
+    chord({named_key(NamedKey::ctrl_l), char_key("v")});
+    tree().set_focused(plain);
+    chord({named_key(NamedKey::ctrl_l), char_key("v")});
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("press_keys:ctrl+v", "press_keys:ctrl+v", "clipboard:segredo colado:paste"));
+    EXPECT_EQ(clipboard().reads(), 1);
+}
+
+TEST(FieldVariableNameTest, FromTheFieldsName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Senha", "SENHA"},
+        {"Password", "PASSWORD"},
+        {"Senha do banco:", "SENHA_DO_BANCO"},
+        {"  Código PIN ", "CODIGO_PIN"},
+        {"Confirmação de senha", "CONFIRMACAO_DE_SENHA"},
+        {"", "SENHA"},
+        {"***", "SENHA"},
+        {"123", "SENHA"},
+        {"密码", "SENHA"},
+        {"PIN 2", "PIN_2"},
+    };
+    for (const auto& [field, name] : cases) EXPECT_EQ(field_variable_name(field), name) << field;
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -40,8 +40,12 @@ TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
         click->screenshot_path = "/tmp/s/action_0001.jpg";
         auto typed = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1700000002.0);
         typed->text = "Maria \"Zé\"\nSilva";
+        auto password = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1700000003.0);
+        password->is_variable = password->is_secret = true;
+        password->variable_name = "SENHA";
         journal.append(click);
         journal.append(typed);
+        journal.append(password);
         journal.append(nullptr);
     }  // closed, not finished: the file stays
     const fs::path file = dir / "session_100" / RecordingJournal::FILE_NAME;
@@ -55,10 +59,14 @@ TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
     EXPECT_EQ(back.name, "Cadastro");
     EXPECT_EQ(back.description, "cria cliente");
     EXPECT_DOUBLE_EQ(back.started_at, 1700000000.5);
-    ASSERT_EQ(back.action_count(), 2u);
+    ASSERT_EQ(back.action_count(), 3u);
     EXPECT_EQ(back.action_at(0)->x, 10);
     EXPECT_EQ(back.action_at(0)->screenshot_path, "/tmp/s/action_0001.jpg");
     EXPECT_EQ(back.action_at(1)->text, "Maria \"Zé\"\nSilva");
+    EXPECT_FALSE(back.action_at(1)->is_secret);
+    // A variable in a journal was typed into a password field.
+    EXPECT_TRUE(back.action_at(2)->is_secret);
+    EXPECT_EQ(back.action_at(2)->variable_name, "SENHA");
 }
 
 TEST_F(JournalTest, FinishedJournalsAndOtherFoldersAreNotOffered) {
