@@ -112,13 +112,31 @@ wait_for grep -q "^\[INSPECT\] ($ex,$ey) took" "$work/err"
 xdotool type --delay 40 "joana"
 # A second of quiet ends the typed text; it is in the journal before the kill.
 check "the typed text is journalled" wait_for grep -q '"joana"' "$SCREENSHOT_DIR"/session_*/journal.jsonl
+# A password typed into a GTK password entry is journalled as a variable,
+# without a character of it.
+zenity --password --title=Senha >/dev/null 2>&1 &
+desktop_pids+=($!)
+secret_dialog=$(wait_for_window Senha)
+xdotool windowactivate --sync "$secret_dialog"
+xdotool type --delay 40 'Xy7#Sen9'
+check "the password is journalled as a variable" wait_for grep -q '"variable"' "$SCREENSHOT_DIR"/session_*/journal.jsonl
+check "the journal holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 $SCREENSHOT_DIR/session_*/journal.jsonl"
 kill -9 "$app"
 wait "$app" 2>/dev/null
 start_program
 check "the interrupted recording is offered back" wait_for element_center "Sim" "push button"
 click_element "Sim" "push button"
 check "it is listed with both actions" wait_for has_name "list item" '^\[TXT\] Type "joana"'
+check "and the password as bullets" has_name "list item" '^\[TXT\] Type "••••••"'
 check "and saved" test "$(ls "$RECORDINGS_DIR"/*.json | wc -l)" = 2
+check "as a secret variable, without the password" /usr/bin/python3 -c '
+import glob, json, sys
+doc = json.load(open(sorted(glob.glob(sys.argv[1] + "/*.json"), key=lambda p: __import__("os").path.getmtime(p))[-1]))
+secret = [a for a in doc["actions"] if a["type"] == "type_text" and "variable" in a]
+assert len(secret) == 1 and "text" not in secret[0], secret
+assert [v["type"] for v in doc["variables"] if v["name"] == secret[0]["variable"]] == ["secret"], doc["variables"]
+assert "Xy7" not in json.dumps(doc)' "$RECORDINGS_DIR"
+check "standard error holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 '$work/err'"
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 wait "$app"
 finish
