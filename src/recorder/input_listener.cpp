@@ -135,6 +135,7 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _get_recorder_hwnds(std::move(recorder_hwnd_getter)),
       _on_stop_chord(std::move(on_stop_chord)),
       _capture_clipboard_enabled(options.capture_clipboard),
+      _field_check_limit(options.field_check_limit),
       _inspector(*backend.accessibility),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _field_check_executor(std::make_unique<WorkerPool>(1)),
@@ -459,8 +460,8 @@ std::optional<TypingField> InputListener::_check_typing_field() {
     });
     std::unique_lock guard(check->lock);
     std::string failure;
-    if (!check->done_signal.wait_for(guard, FIELD_CHECK_LIMIT, [&] { return check->done; }))
-        failure = "não respondeu em " + std::to_string(FIELD_CHECK_LIMIT.count()) + " ms";
+    if (!check->done_signal.wait_for(guard, _field_check_limit, [&] { return check->done; }))
+        failure = "não respondeu em " + std::to_string(_field_check_limit.count()) + " ms";
     else if (!check->failure.empty())
         failure = "falhou (" + check->failure + ")";
     if (failure.empty()) return check->field;

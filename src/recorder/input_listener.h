@@ -50,6 +50,8 @@ bool is_special_key(NamedKey key);
 
 struct ListenerOptions {
     bool capture_clipboard = false;  // record the clipboard's text at copy, cut and paste
+    // Tests that must not depend on the machine's speed lengthen it.
+    std::chrono::milliseconds field_check_limit = FIELD_CHECK_LIMIT;
 };
 
 class InputListener {
@@ -116,6 +118,7 @@ private:
     HwndGetter _get_recorder_hwnds;
     std::function<void()> _on_stop_chord;
     const bool _capture_clipboard_enabled;
+    const std::chrono::milliseconds _field_check_limit;
     ElementInspector _inspector;
 
     std::atomic<bool> _running{false};

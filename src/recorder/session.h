@@ -21,6 +21,7 @@ struct RecordingOptions {
     std::filesystem::path screenshot_dir;        // each run gets a folder of its own below it
     bool capture_clipboard = false;              // read once, when the run is built
     ScreenshotOptionsSource screenshot_options;  // read at every capture
+    std::chrono::milliseconds field_check_limit = FIELD_CHECK_LIMIT;
 };
 
 class RecordingSession {

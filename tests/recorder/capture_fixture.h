@@ -40,7 +40,8 @@ protected:
     }
     ~CaptureFixture() override { std::filesystem::remove_all(dir); }
 
-    RecordingOptions recording_options() const { return {dir, capture_clipboard, {}}; }
+    // Field checks of the fake tree are quick; the tests do not bet on how quick.
+    RecordingOptions recording_options() const { return {dir, capture_clipboard, {}, std::chrono::seconds(10)}; }
 
     FakeWindowSystem& windows() { return static_cast<FakeWindowSystem&>(*backend.windows); }
     FakeScreen& screen() { return static_cast<FakeScreen&>(*backend.screen); }

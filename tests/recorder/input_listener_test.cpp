@@ -27,7 +27,7 @@ protected:
         capture = std::make_unique<ScreenshotCapture>(*backend.screen, dir / "session_1");
         listener = std::make_unique<InputListener>(
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
-            [this] { ++stop_chords; }, ListenerOptions{capture_clipboard});
+            [this] { ++stop_chords; }, ListenerOptions{capture_clipboard, field_check_limit});
     }
     void start() {
         make_listener();
@@ -46,6 +46,8 @@ protected:
     std::unique_ptr<InputListener> listener;
     std::vector<WindowHandle> excluded;
     std::atomic<int> stop_chords{0};
+    // Field checks of the fake tree are quick; the tests do not bet on how quick.
+    std::chrono::milliseconds field_check_limit{10'000};
     std::string inspect_lines;
 };
 
@@ -294,11 +296,12 @@ TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndDropsLateElements
     button.hit = {0, 0, 1920, 1080};
     button.control_type = "ButtonControl";
     tree().add(button);
-    tree().set_delay(std::chrono::milliseconds(300));
+    tree().hold(true);  // the inspection ends only after the stop
     start();
     input().click(10, 10);
     input().type("fim");
     listener->stop();
+    tree().hold(false);
     EXPECT_FALSE(input().mouse_hooked());
     EXPECT_FALSE(input().keyboard_hooked());
     ASSERT_THAT(summary(), ElementsAre("click", "type_text:fim"));
@@ -420,12 +423,13 @@ TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
 
 TEST_F(PasswordFieldTest, AFailedOrSlowCheckRecordsOrdinaryTextAndIsCounted) {
     tree().set_focused(field({0, 0, 1920, 1080}, "Senha", true));
+    field_check_limit = FIELD_CHECK_LIMIT;
     start();
     tree().set_lookup_failing(true);
     input().type("a");
     input().tap(named_key(NamedKey::enter));
     tree().set_lookup_failing(false);
-    tree().set_delay(FIELD_CHECK_LIMIT + std::chrono::milliseconds(200));
+    tree().set_delay(FIELD_CHECK_LIMIT * 3);
     input().type("b");
     listener->stop();
     EXPECT_THAT(summary(), ElementsAre("type_text:a", "press_keys:enter", "type_text:b"));

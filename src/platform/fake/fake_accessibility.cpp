@@ -56,9 +56,23 @@ std::unique_ptr<UiElement> FakeAccessibility::element(int index) {
     return std::make_unique<FakeUiElement>(*this, index);
 }
 
+void FakeAccessibility::hold(bool on) {
+    {
+        std::lock_guard guard(_hold_lock);
+        _held = on;
+    }
+    _released.notify_all();
+}
+
+void FakeAccessibility::_wait_while_held() {
+    std::unique_lock guard(_hold_lock);
+    _released.wait(guard, [this] { return !_held; });
+}
+
 std::unique_ptr<UiElement> FakeAccessibility::focused_element(std::uint32_t) {
     ++_lookups;
     std::this_thread::sleep_for(_delay.load());
+    _wait_while_held();
     if (_lookup_failing) throw AccessibilityError("lookup failed");
     const int focused = _focused;
     return focused < 0 ? nullptr : element(focused);
@@ -71,6 +85,7 @@ std::unique_ptr<UiElement> FakeAccessibility::element_from_point(int x, int y) {
     }
     ++_lookups;
     std::this_thread::sleep_for(_delay.load());
+    _wait_while_held();
     --_running;
     if (_lookup_failing) throw AccessibilityError("lookup failed");
     std::lock_guard guard(_lock);

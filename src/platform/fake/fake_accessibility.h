@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -35,6 +36,8 @@ public:
     void set_lookup_failing(bool failing) { _lookup_failing = failing; }
     // Every lookup takes this long first.
     void set_delay(std::chrono::milliseconds delay) { _delay = delay; }
+    // While held, lookups wait (after their delay) until released.
+    void hold(bool on);
 
     // The node with the keyboard focus; -1: the platform cannot tell.
     void set_focused(int index) { _focused = index; }
@@ -63,6 +66,10 @@ private:
     std::atomic<int> _running{0};
     std::atomic<int> _most_concurrent{0};
     std::atomic<int> _focused{-1};
+    std::mutex _hold_lock;
+    std::condition_variable _released;
+    bool _held = false;
+    void _wait_while_held();
 };
 
 }  // namespace ombrix
