@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
+#include <chrono>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "app/application.h"
 #include "platform/credential_store.h"
@@ -16,10 +19,37 @@ std::filesystem::path application_base_dir() {
     return executable_directory();
 }
 
+namespace {
+
+// Whether a new file can be made in `dir`: a probe file, removed at once.
+bool takes_new_files(const std::filesystem::path& dir) {
+    const auto probe =
+        dir / (".ombrix-probe-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::error_code error;
+    {
+        std::ofstream file(probe, std::ios::binary);
+        if (!file) return false;
+    }
+    std::filesystem::remove(probe, error);
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path settings_directory() {
+    if (auto home = get_env("OMBRIX_HOME"); home && !home->empty()) return utf8_path(*home);
+    const auto beside = executable_directory();
+    std::error_code error;
+    if (std::filesystem::exists(beside / ".env", error) || takes_new_files(beside)) return beside;
+    const auto per_user = user_settings_directory();
+    std::filesystem::create_directories(per_user, error);
+    return per_user;
+}
+
 void start_up() {
     // The store lives as long as the process, like the settings that use it.
     static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
-    application.config.load({application_base_dir(), home_directory(), credentials.get()});
+    application.config.load({settings_directory(), home_directory(), credentials.get()});
     application.oauth_client.set_url_opener([](const std::string& url) { open_url(url); });
     application.platform_client.configure(application.config.PLATFORM_API_URL.get(),
                                           application.config.PLATFORM_JWT_TOKEN.get());

@@ -12,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "utils/diagnostics.h"
 #include "utils/errors.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
@@ -106,7 +107,10 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (args[0] == "settings") {
         if (args.size() == 1) {
             start_up();
-            return settings_list(line_out);
+            const int status = settings_list(line_out);
+            line_out.flush();
+            err << "Arquivo de configurações: " << path_utf8(application.config.env_path()) << "\n";
+            return status;
         }
         if (args[1] == "set" && args.size() == 4) {
             start_up();

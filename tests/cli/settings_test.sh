@@ -68,5 +68,31 @@ check "an unknown command is wrong usage" test "$rc" = 2
 
 out=$(OMBRIX_HOME="$work/missing/dir" "$exe" settings set CLAUDE_MODEL m 2>&1); rc=$?
 check "an unwritable .env gives exit 1 and a message" test "$rc" = 1 -a -n "$out"
+check "settings names the file in use on standard error" test "$(tail -1 "$work/err")" = \
+  "Arquivo de configurações: $OMBRIX_HOME/.env"
+
+# Without OMBRIX_HOME: beside the executable for a portable copy (its folder
+# takes files, or holds a .env); an installed copy in a read-only folder
+# keeps its settings in the per-user folder instead.
+mkdir -p "$work/portable" "$work/installed"
+cp "$exe" "$work/portable/ombrix-recorder"
+cp "$exe" "$work/installed/ombrix-recorder"
+saved_home="$OMBRIX_HOME"
+unset OMBRIX_HOME
+export XDG_CONFIG_HOME="$work/xdg"
+"$work/portable/ombrix-recorder" settings set CLAUDE_MODEL portable-model >/dev/null 2>&1
+check "a portable copy keeps .env beside itself" grep -qx "CLAUDE_MODEL=portable-model" "$work/portable/.env"
+lock_dir "$work/installed"
+if ! refuses_new_files "$work/installed"; then
+  echo "skip - cannot make a folder refuse new files here"
+else
+  "$work/installed/ombrix-recorder" settings set CLAUDE_MODEL installed-model >/dev/null 2>&1; rc=$?
+  check "an installed copy saves its settings" test "$rc" = 0
+  check "in the per-user folder" grep -qx "CLAUDE_MODEL=installed-model" "$work/xdg/ombrix-recorder/.env"
+  out=$("$work/installed/ombrix-recorder" settings 2>&1 >/dev/null)
+  check "and reads them back from there" test "$out" = "Arquivo de configurações: $work/xdg/ombrix-recorder/.env"
+fi
+unlock_dir "$work/installed"
+export OMBRIX_HOME="$saved_home"
 
 finish

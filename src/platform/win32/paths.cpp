@@ -14,6 +14,12 @@ std::filesystem::path home_directory() {
     return std::filesystem::current_path();
 }
 
+std::filesystem::path user_settings_directory() {
+    if (const auto app_data = get_env("APPDATA"); app_data && !app_data->empty())
+        return std::filesystem::u8path(*app_data) / "OmbrixRecorder";
+    return home_directory() / "AppData" / "Roaming" / "OmbrixRecorder";
+}
+
 std::filesystem::path executable_directory() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

@@ -14,6 +14,12 @@ std::filesystem::path home_directory() {
     return std::filesystem::current_path();
 }
 
+std::filesystem::path user_settings_directory() {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/')
+        return std::filesystem::path(config) / "ombrix-recorder";
+    return home_directory() / ".config" / "ombrix-recorder";
+}
+
 std::filesystem::path executable_directory() {
     std::error_code error;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
