@@ -1,16 +1,8 @@
-// Compiled only where the toolchain declares the UI Automation client
-// interfaces (MSVC's Windows SDK, MinGW-w64 11 and later).
-
 #include "platform/win32/uia_accessibility.h"
-
-// clang-format off
-#include <windows.h>
-#include <oleauto.h>
-#include <uiautomation.h>
-// clang-format on
 
 #include <vector>
 
+#include "platform/win32/uia_declarations.h"
 #include "utils/wide_text.h"
 
 namespace ombrix::win32 {
