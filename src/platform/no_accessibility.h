@@ -4,8 +4,8 @@
 
 namespace ombrix {
 
-// For a system without an accessibility service (or a toolchain without
-// its interfaces): every click is recorded without its element.
+// For a system without an accessibility service: every click is recorded
+// without its element.
 class NoAccessibility : public Accessibility {
 public:
     void initialize_thread() override {}

@@ -2,17 +2,22 @@
 // under Wine: window queries against windows made here, a credential round
 // trip, a screen grab of a known colour, and the low-level hooks fed by
 // SendInput, first as raw events and then through the input listener as
-// recorded actions. Prints "ok - ..." or "FAIL - ..." per check; exit code 1
-// when any check failed.
+// recorded actions, and the UI Automation inspector reading a form made here.
+// Prints "ok - ..." or "FAIL - ..." per check, "uia: ..." for what each UI
+// Automation call returned and "not available under this Wine: ..." for what
+// Wine lacks; exit code 1 when any check failed.
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +27,7 @@
 #include "platform/credential_store.h"
 #include "platform/native_window.h"
 #include "platform/win32/uia_accessibility.h"
+#include "platform/win32/uia_declarations.h"
 #include "platform/win32/win_input.h"
 #include "recorder/input_listener.h"
 #include "recorder/window_info.h"
@@ -356,6 +362,247 @@ void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
     check("the click's 600 x 400 screenshot is written", shots);
 }
 
+std::string describe(const UiValue& value) {
+    struct Visit {
+        std::string operator()(std::monostate) const { return "no value"; }
+        std::string operator()(const std::string& s) const { return "\"" + s + "\""; }
+        std::string operator()(long long n) const { return std::to_string(n); }
+        std::string operator()(double d) const { return std::to_string(d); }
+        std::string operator()(bool b) const { return b ? "true" : "false"; }
+        std::string operator()(const ScreenRect& r) const {
+            return "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                   std::to_string(r.bottom) + "]";
+        }
+    };
+    return std::visit(Visit{}, value);
+}
+
+const bool under_wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+
+void not_available(const std::string& what) {
+    std::printf("not available under this Wine: %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+constexpr const char* not_implemented = "0x80004001";
+
+// A reading through the backend against what Windows gives. Wine's UI
+// Automation is partial: under Wine a reading without value, or a call
+// Wine does not implement, is reported and not counted; a value that is
+// there and wrong fails everywhere, as does anything missing on Windows.
+void expect(const std::string& what, const std::function<UiValue()>& read, const UiValue& expected) {
+    UiValue got;
+    try {
+        got = read();
+    } catch (const AccessibilityError& error) {
+        if (under_wine && std::strstr(error.what(), not_implemented)) return not_available(what + " (E_NOTIMPL)");
+        return check(what, false, error.what());
+    }
+    if (under_wine && std::holds_alternative<std::monostate>(got)) return not_available(what + " (no value)");
+    check(what, got == expected, describe(got));
+}
+
+UiValue text_value(const std::string& text) {
+    return text.empty() ? UiValue{} : UiValue{text};
+}
+
+WindowHandle handle_of(HWND window) {
+    return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(window));
+}
+
+ScreenRect window_rect(HWND window) {
+    RECT r{};
+    GetWindowRect(window, &r);
+    return ScreenRect{r.left, r.top, r.right, r.bottom};
+}
+
+struct Form {
+    HWND window, button, edit, password;
+};
+
+// Each call the backend makes, tried bare, with its HRESULT: what this
+// Windows (or Wine) offers.
+void print_uia_calls(IUIAutomation& automation, const Form& form) {
+    const auto report = [](const char* call, HRESULT hr, IUnknown* got) {
+        std::printf("uia: %s -> %s%s\n", call, win32::hresult_text(hr).c_str(),
+                    SUCCEEDED(hr) && !got ? " (no object)" : "");
+        if (got) got->Release();
+    };
+    const RECT r = [&] {
+        RECT b{};
+        GetWindowRect(form.button, &b);
+        return b;
+    }();
+    const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    IUIAutomationCacheRequest* cache = nullptr;
+    HRESULT hr = automation.CreateCacheRequest(&cache);
+    report("CreateCacheRequest", hr, nullptr);
+    if (cache) {
+        report("IUIAutomationCacheRequest::AddProperty", cache->AddProperty(UIA_NamePropertyId), nullptr);
+        report("IUIAutomationCacheRequest::AddPattern", cache->AddPattern(UIA_ValuePatternId), nullptr);
+    }
+    IUIAutomationElement* element = nullptr;
+    report("ElementFromHandle", automation.ElementFromHandle(form.button, &element), element);
+    element = nullptr;
+    report("ElementFromHandleBuildCache", automation.ElementFromHandleBuildCache(form.button, cache, &element),
+           element);
+    element = nullptr;
+    report("ElementFromPoint", automation.ElementFromPoint(centre, &element), element);
+    element = nullptr;
+    report("ElementFromPointBuildCache", automation.ElementFromPointBuildCache(centre, cache, &element), element);
+    element = nullptr;
+    report("GetFocusedElement", automation.GetFocusedElement(&element), element);
+    element = nullptr;
+    report("GetFocusedElementBuildCache", automation.GetFocusedElementBuildCache(cache, &element), element);
+    IUIAutomationTreeWalker* walker = nullptr;
+    report("get_ControlViewWalker", automation.get_ControlViewWalker(&walker), walker);
+    if (cache) cache->Release();
+}
+
+// The elements of the form through the backend: the same cache request and
+// the same reads as an inspection.
+void read_form(Accessibility& accessibility, const Form& form) {
+    accessibility.initialize_thread();
+    IUIAutomation* automation = nullptr;
+    const HRESULT made = CoCreateInstance(__uuidof(CUIAutomation), nullptr, CLSCTX_INPROC_SERVER,
+                                          __uuidof(IUIAutomation), reinterpret_cast<void**>(&automation));
+    std::printf("uia: CoCreateInstance(CUIAutomation) -> %s\n", win32::hresult_text(made).c_str());
+    // Wine 8.0 has none: its uiautomationcore has the Uia* functions but
+    // registers no CUIAutomation, and its DllGetClassObject is a stub.
+    if (FAILED(made)) {
+        if (under_wine)
+            not_available("CoCreateInstance(CUIAutomation) (" + win32::hresult_text(made) +
+                          "): no IUIAutomation, so no element can be read");
+        else
+            check("UI Automation can be created", false, win32::hresult_text(made));
+        // The inspector learns of it as an error, for each inspection.
+        const auto fails = [](const std::function<void()>& call) {
+            try {
+                call();
+            } catch (const AccessibilityError&) {
+                return true;
+            }
+            return false;
+        };
+        check("without UI Automation every inspection fails with an AccessibilityError, not a crash",
+              fails([&] { accessibility.element_from_point(200, 200); }) &&
+                  fails([&] { accessibility.focused_element(0); }) &&
+                  fails([&] { win32::element_from_window(handle_of(form.button)); }));
+        return;
+    }
+    print_uia_calls(*automation, form);
+    automation->Release();
+
+    std::unique_ptr<UiElement> window, button, edit, password;
+    try {
+        window = win32::element_from_window(handle_of(form.window));
+        button = win32::element_from_window(handle_of(form.button));
+        edit = win32::element_from_window(handle_of(form.edit));
+        password = win32::element_from_window(handle_of(form.password));
+    } catch (const AccessibilityError& error) {
+        if (under_wine && std::strstr(error.what(), not_implemented))
+            return not_available("ElementFromHandleBuildCache (E_NOTIMPL)");
+        return check("the elements of a window are read through its handle", false, error.what());
+    }
+    check("the elements of a window are read through its handle", window && button && edit && password);
+    if (!window || !button || !edit || !password) return;
+
+    const auto type = [](UiElement& e) { return [&e] { return text_value(e.control_type_name()); }; };
+    const auto property = [](UiElement& e, Property p) { return [&e, p] { return e.property(p); }; };
+    const auto field = [](UiElement& e, PatternField f) { return [&e, f] { return e.pattern_field(f); }; };
+    const auto supports = [](UiElement& e, Pattern p) { return [&e, p] { return UiValue{e.supports(p)}; }; };
+
+    expect("the button's name is its text", property(*button, Property::Name), std::string("Salvar"));
+    expect("the button is a ButtonControl", type(*button), std::string("ButtonControl"));
+    expect("its automation id is its control id", property(*button, Property::AutomationId), std::string("1001"));
+    expect("its class name is the window class", property(*button, Property::ClassName), std::string("Button"));
+    expect("its framework is Win32", property(*button, Property::FrameworkId), std::string("Win32"));
+    expect("its rectangle is GetWindowRect's", property(*button, Property::BoundingRectangle),
+           window_rect(form.button));
+    expect("it belongs to this process", property(*button, Property::ProcessId),
+           static_cast<long long>(GetCurrentProcessId()));
+    expect("it is enabled", property(*button, Property::IsEnabled), true);
+    expect("it is on screen", property(*button, Property::IsOffscreen), false);
+    expect("it can be invoked", supports(*button, Pattern::Invoke), true);
+    expect("it has no value pattern", supports(*button, Pattern::Value), false);
+
+    expect("the edit is an EditControl", type(*edit), std::string("EditControl"));
+    expect("its class name is Edit", property(*edit, Property::ClassName), std::string("Edit"));
+    expect("its rectangle is GetWindowRect's", property(*edit, Property::BoundingRectangle), window_rect(form.edit));
+    expect("it has a value pattern", supports(*edit, Pattern::Value), true);
+    expect("its value is its text", field(*edit, PatternField::ValueValue), std::string("texto inicial"));
+    expect("its value can be changed", field(*edit, PatternField::ValueIsReadOnly), false);
+    expect("it is not a password field", property(*edit, Property::IsPassword), false);
+    expect(
+        "its text pattern gives the first characters", [&] { return text_value(edit->text_content(5)); },
+        std::string("texto"));
+    expect("the password edit is a password field", property(*password, Property::IsPassword), true);
+    expect("and an EditControl", type(*password), std::string("EditControl"));
+
+    expect("the window is a WindowControl", type(*window), std::string("WindowControl"));
+    expect("its name is its title", property(*window, Property::Name), std::string("Formulário"));
+    expect("its window pattern: topmost", field(*window, PatternField::WindowIsTopmost), true);
+    expect("its window pattern: not modal", field(*window, PatternField::WindowIsModal), false);
+    expect("its window pattern: can be maximized", field(*window, PatternField::WindowCanMaximize), true);
+    expect(
+        "the button's parent is the window",
+        [&] {
+            auto parent = button->parent();
+            return parent ? parent->property(Property::Name) : UiValue{};
+        },
+        std::string("Formulário"));
+
+    // The inspector's own entry points, which Wine may lack.
+    const ScreenRect b = window_rect(form.button);
+    expect(
+        "the element at the button's centre is the button",
+        [&] {
+            auto e = accessibility.element_from_point((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            return e ? e->property(Property::Name) : UiValue{};
+        },
+        std::string("Salvar"));
+    expect(
+        "the focused element is the edit",
+        [&] {
+            auto e = accessibility.focused_element(0);
+            return e ? e->pattern_field(PatternField::ValueValue) : UiValue{};
+        },
+        std::string("texto inicial"));
+}
+
+// A window of this program with a button and two edits, read on a worker
+// thread (as the inspector reads, from its own thread) while this thread
+// runs the window's messages.
+void check_ui_automation(Accessibility& accessibility) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    Form form{};
+    form.window = make_window(L"Formulário", true);
+    form.button = CreateWindowExW(0, L"BUTTON", L"Salvar", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 120, 30,
+                                  form.window, reinterpret_cast<HMENU>(1001), instance, nullptr);
+    form.edit = CreateWindowExW(0, L"EDIT", L"texto inicial", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 50, 200, 24,
+                                form.window, reinterpret_cast<HMENU>(1002), instance, nullptr);
+    form.password = CreateWindowExW(0, L"EDIT", L"segredo", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_PASSWORD, 10, 90,
+                                    200, 24, form.window, reinterpret_cast<HMENU>(1003), instance, nullptr);
+    SetForegroundWindow(form.window);
+    SetFocus(form.edit);
+    pump(300ms);
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        read_form(accessibility, form);
+        done = true;
+    });
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (!done && std::chrono::steady_clock::now() < until) pump(20ms);
+    if (!done) {
+        check("the UI Automation reads finish", false, "still reading after 60 s");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    reader.join();
+    DestroyWindow(form.window);
+    pump(200ms);
+}
+
 }  // namespace
 
 int main() {
@@ -383,6 +630,7 @@ int main() {
     check_screen(*backend->screen);
     check_hooks(*backend->input);
     check_listener(*backend, dir);
+    check_ui_automation(*backend->accessibility);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     std::printf("%d failed\n", failures);

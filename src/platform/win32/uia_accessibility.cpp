@@ -1,19 +1,19 @@
-// Compiled only where the toolchain declares the UI Automation client
-// interfaces (MSVC's Windows SDK, MinGW-w64 11 and later).
-
 #include "platform/win32/uia_accessibility.h"
 
-// clang-format off
-#include <windows.h>
-#include <oleauto.h>
-#include <uiautomation.h>
-// clang-format on
-
+#include <cstdio>
 #include <vector>
 
+#include "platform/win32/uia_declarations.h"
 #include "utils/wide_text.h"
 
 namespace ombrix::win32 {
+
+std::string hresult_text(long hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
+    return text;
+}
+
 namespace {
 
 // Releases a COM interface pointer.
@@ -52,7 +52,7 @@ struct Variant {
 };
 
 void check(HRESULT hr) {
-    if (FAILED(hr)) throw AccessibilityError("UI Automation call failed: " + std::to_string(static_cast<long>(hr)));
+    if (FAILED(hr)) throw AccessibilityError("UI Automation call failed: " + hresult_text(hr));
 }
 
 PROPERTYID property_id(Property property) {
@@ -262,6 +262,15 @@ public:
 };
 
 }  // namespace
+
+std::unique_ptr<UiElement> element_from_window(WindowHandle window) {
+    ThreadAutomation& a = automation_for_thread();
+    Com<IUIAutomationElement> element;
+    check(a.automation->ElementFromHandleBuildCache(reinterpret_cast<UIA_HWND>(static_cast<std::uintptr_t>(window)),
+                                                    a.cache.get(), element.out()));
+    if (!element) return nullptr;
+    return std::make_unique<UiaElement>(std::move(element));
+}
 
 }  // namespace ombrix::win32
 
