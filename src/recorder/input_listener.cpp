@@ -383,6 +383,10 @@ void InputListener::_on_key_press(const KeyEvent& key) {
             _capture_clipboard(main[0]);
         return;
     }
+    // A typo corrected inside a password stays inside it: the variable
+    // stands for what the field holds in the end, and a burst split at the
+    // correction would type the password twice.
+    if ((key.named == NamedKey::backspace || key.named == NamedKey::del) && _correct_secret_burst()) return;
     if (is_special_key(key.named)) {
         _flush_text_buffer();
         auto action = make_action(ActionType::PRESS_KEYS);
@@ -393,6 +397,13 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         return;
     }
     if (!key.character.empty()) _type_character(key.character, false);
+}
+
+bool InputListener::_correct_secret_burst() {
+    std::lock_guard guard(_buffer_lock);
+    if (!_burst_open || !_burst_secret) return false;
+    _flush_timer->start(TEXT_FLUSH_DELAY);
+    return true;
 }
 
 void InputListener::_append_locked(const std::string& character) {

@@ -104,6 +104,8 @@ private:
     // only by a password field's burst; false when it was not taken.
     bool _type_character(const std::string& character, bool shifted);
     void _append_locked(const std::string& character);
+    // Backspace or Delete while a password burst is open: part of it.
+    bool _correct_secret_burst();
     // The field the keyboard types into now; nothing when the platform
     // cannot tell, the check fails or it takes longer than FIELD_CHECK_LIMIT.
     std::optional<TypingField> _check_typing_field();

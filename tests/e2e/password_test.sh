@@ -37,7 +37,9 @@ xdotool type --delay 40 "maria"  # the user name entry has the focus
 wait_for_line '^\[TXT\] Type "maria"'
 xdotool key Tab
 wait_for_line '^\[KEY\] Press tab'
-xdotool type --delay 40 "$password"
+xdotool type --delay 40 'Xy7#Sex'
+xdotool key BackSpace  # a typo corrected stays inside the password
+xdotool type --delay 40 'n9'
 xdotool key Return
 wait_for_line '^\[KEY\] Press enter'
 xdotool key ctrl+shift+F10
@@ -67,7 +69,8 @@ secret = actions[2] if len(actions) > 2 else {}
 name = secret.get("variable", "")
 ok("the password is the variable %r without text" % name, re.fullmatch(r"[A-Z][A-Z0-9_]*", name) is not None
    and "text" not in secret)
-ok("the capital and the # stayed inside it: no shift chord",
+ok("the capital, the # and the correction stayed inside it: no shift chord, no backspace",
+   not any(a["type"] == "press_keys" and "backspace" in a["keys"] for a in actions) and
    not any(a["type"] == "press_keys" and "shift" in a["keys"] for a in actions))
 ok("its binding is a secret", doc.get("variables") == [{"name": name, "label": name.replace("_", " ").title(),
                                                         "type": "secret", "required": True, "default_value": ""}]

@@ -392,8 +392,9 @@ TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
 
     tree().set_focused(bank);  // the focus is known
     input().type("s3");
-    shifted("q");  // a capital stays inside the password
-    input().type("r!");
+    shifted("q");                                 // a capital stays inside the password
+    input().tap(named_key(NamedKey::backspace));  // and a correction
+    input().type("Qr!");
     input().tap(named_key(NamedKey::tab));  // ends it and is recorded
     tree().set_focused(user);
     input().type("joao");
