@@ -118,11 +118,18 @@ zenity --password --title=Senha >/dev/null 2>&1 &
 desktop_pids+=($!)
 secret_dialog=$(wait_for_window Senha)
 xdotool windowactivate --sync "$secret_dialog"
+check "the password dialog has the focus" wait_for test "$(xdotool getactivewindow)" = "$secret_dialog"
+# Into the field as a user would: a click, held until the recorder has
+# inspected it, so the new window has the focus before the first key.
+read -r px py < <(element_center "" "password text")
+xdotool mousemove --sync "$px" "$py" click 1
+wait_for grep -q "^\[INSPECT\] ($px,$py) took" "$work/err"
 xdotool type --delay 40 'Xy7#Sen9'
 check "the password is journalled as a variable" wait_for grep -q '"variable"' "$SCREENSHOT_DIR"/session_*/journal.jsonl
 check "the journal holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 $SCREENSHOT_DIR/session_*/journal.jsonl"
 kill -9 "$app"
 wait "$app" 2>/dev/null
+cp "$work/err" "$work/err_killed"
 start_program
 check "the interrupted recording is offered back" wait_for element_center "Sim" "push button"
 click_element "Sim" "push button"
@@ -139,4 +146,8 @@ assert "Xy7" not in json.dumps(doc)' "$RECORDINGS_DIR"
 check "standard error holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 '$work/err'"
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 wait "$app"
+if [ "$failures" -ne 0 ]; then
+  echo "--- standard error of the killed run:"; grep -v '^\[INSPECT\] (' "$work/err_killed" | tail -20
+  echo "--- its journal:"; cut -c1-160 "$SCREENSHOT_DIR"/session_*/journal.jsonl 2>/dev/null | tail -5
+fi
 finish
