@@ -3,6 +3,8 @@
 #include "utils/env.h"
 #include "utils/utf8.h"
 
+#include <charconv>
+
 namespace ombrix {
 
 Application application;
@@ -26,7 +28,18 @@ RecordingOptions Application::recording_options() {
         return ScreenshotOptions{settings.SCREENSHOT_MAX_WIDTH.get(), settings.SCREENSHOT_FORMAT.get(),
                                  settings.SCREENSHOT_QUALITY.get()};
     };
+    options.field_check_limit = field_check_limit(get_env("OMBRIX_FIELD_CHECK_MS"));
     return options;
+}
+
+std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds) {
+    if (!milliseconds) return FIELD_CHECK_LIMIT;
+    long long value = 0;
+    const char* first = milliseconds->data();
+    const char* last = first + milliseconds->size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last || value <= 0 || value > 60'000) return FIELD_CHECK_LIMIT;
+    return std::chrono::milliseconds(value);
 }
 
 }  // namespace ombrix

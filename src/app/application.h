@@ -6,6 +6,10 @@
 // front ends (the command line, the window) use this; the engine below
 // gets what it reads handed in.
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 #include "app/config.h"
 #include "generator/claude_generator.h"
 #include "generator/robot_formatter.h"
@@ -28,6 +32,11 @@ public:
     // store at each capture, so that a change takes effect at the next one.
     RecordingOptions recording_options();
 };
+
+// How long the password-field check may take before typed text counts as
+// ordinary: OMBRIX_FIELD_CHECK_MS (1 to 60000) where a slow accessibility
+// service needs more, else FIELD_CHECK_LIMIT. Anything else is ignored.
+std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds);
 
 // The application of this process, and its parts under their usual names.
 extern Application application;

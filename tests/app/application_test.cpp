@@ -36,5 +36,20 @@ TEST(ApplicationTest, EngineOptionsFollowTheSettings) {
     EXPECT_EQ(recording.screenshot_options().max_width, 800);
 }
 
+// The password-field check's limit can be raised for a slow accessibility
+// service; a value that is not a whole number of milliseconds in range
+// leaves the default.
+TEST(ApplicationTest, FieldCheckLimitFromTheEnvironment) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(field_check_limit(std::nullopt), FIELD_CHECK_LIMIT);
+    EXPECT_EQ(field_check_limit("5000"), milliseconds(5000));
+    for (const char* ignored : {"", "0", "-5", "abc", "300ms", " 300", "60001", "99999999999999999999"})
+        EXPECT_EQ(field_check_limit(ignored), FIELD_CHECK_LIMIT) << ignored;
+    ::setenv("OMBRIX_FIELD_CHECK_MS", "1200", 1);
+    EXPECT_EQ(Application().recording_options().field_check_limit, milliseconds(1200));
+    ::unsetenv("OMBRIX_FIELD_CHECK_MS");
+    EXPECT_EQ(Application().recording_options().field_check_limit, FIELD_CHECK_LIMIT);
+}
+
 }  // namespace
 }  // namespace ombrix

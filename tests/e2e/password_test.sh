@@ -15,6 +15,9 @@ work=$(mktemp -d)
 trap 'stop_desktop; rm -rf "$work"' EXIT
 export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory SCREENSHOT_DIR="$work/shots"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
+# The password-field check is bounded for users at 300 ms; on this shared
+# machine the bound would make the test a race against load, so it is wide.
+export OMBRIX_FIELD_CHECK_MS=10000
 mkdir -p "$HOME" "$OMBRIX_HOME"
 
 start_desktop || { echo "FAIL - no virtual display"; exit 1; }

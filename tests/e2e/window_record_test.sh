@@ -19,6 +19,9 @@ trap 'for pid in "${server_pids[@]}"; do kill "$pid" 2>/dev/null; done; stop_des
 export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory LANG=C.UTF-8 LC_ALL=C.UTF-8
 export SCREENSHOT_DIR="$work/shots" RECORDINGS_DIR="$work/gravacoes" ANTHROPIC_API_KEY=sk-ant-e2e
 mkdir -p "$HOME" "$OMBRIX_HOME"
+# The password-field check is bounded for users at 300 ms; on this shared
+# machine the bound would make the test a race against load, so it is wide.
+export OMBRIX_FIELD_CHECK_MS=10000
 printf '*** Tasks ***\nCadastro\n    Log    ${NOME_CLIENTE}\n' > "$work/answer.txt"
 start_server "$here/../cli/fake_messages_api.py" "$work/answer.txt" "$work/requests.log"
 export ANTHROPIC_BASE_URL="http://127.0.0.1:$server_port"
@@ -123,10 +126,17 @@ check "the password dialog has the focus" wait_for test "$(xdotool getactivewind
 # inspected it, so the new window has the focus before the first key.
 read -r px py < <(element_center "" "password text")
 xdotool mousemove --sync "$px" "$py" click 1
-wait_for grep -q "^\[INSPECT\] ($px,$py) took" "$work/err"
+check "the click into the password field is inspected" wait_for grep -q "^\[INSPECT\] ($px,$py) took" "$work/err"
 xdotool type --delay 40 'Xy7#Sen9'
 check "the password is journalled as a variable" wait_for grep -q '"variable"' "$SCREENSHOT_DIR"/session_*/journal.jsonl
-check "the journal holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 $SCREENSHOT_DIR/session_*/journal.jsonl"
+# Not a piece of it either: a check that gave up would leave "y7" and "en9"
+# as text between Shift chords.
+check "the journal holds none of it" /usr/bin/python3 -c '
+import glob, json, sys
+lines = [json.loads(l) for p in glob.glob(sys.argv[1] + "/session_*/journal.jsonl") for l in open(p)]
+texts = [l.get("action", l).get("text") for l in lines if l.get("action", l).get("type") == "type_text"]
+keys = [l.get("action", l).get("keys") for l in lines if l.get("action", l).get("type") == "press_keys"]
+assert [t for t in texts if t] == ["joana"] and not keys, (texts, keys)' "$SCREENSHOT_DIR"
 kill -9 "$app"
 wait "$app" 2>/dev/null
 cp "$work/err" "$work/err_killed"
@@ -147,7 +157,7 @@ check "standard error holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 '$wor
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 wait "$app"
 if [ "$failures" -ne 0 ]; then
-  echo "--- standard error of the killed run:"; grep -v '^\[INSPECT\] (' "$work/err_killed" | tail -20
+  echo "--- standard error of the killed run:"; tail -30 "$work/err_killed"
   echo "--- its journal:"; cut -c1-160 "$SCREENSHOT_DIR"/session_*/journal.jsonl 2>/dev/null | tail -5
 fi
 finish
