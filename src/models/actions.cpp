@@ -92,6 +92,12 @@ std::string ElementInfo::best_locator() const {
     return {};
 }
 
+const LocatorCandidate* ElementInfo::best_verified_locator() const {
+    for (const auto& candidate : locators)
+        if (candidate.verified()) return &candidate;
+    return nullptr;
+}
+
 RecordedAction::RecordedAction(ActionType type) : RecordedAction(type, now_seconds()) {}
 
 RecordedAction::RecordedAction(ActionType type, double timestamp_seconds)
@@ -100,6 +106,17 @@ RecordedAction::RecordedAction(ActionType type, double timestamp_seconds)
 bool RecordedAction::set_element(std::shared_ptr<const ElementInfo> info) {
     std::shared_ptr<const ElementInfo> expected;
     return _element.compare_exchange_strong(expected, std::move(info), std::memory_order_acq_rel);
+}
+
+std::string RecordedAction::window_locator() const {
+    const auto locator = _window_locator.load(std::memory_order_acquire);
+    return locator ? *locator : std::string();
+}
+
+bool RecordedAction::set_window_locator(std::string locator) {
+    std::shared_ptr<const std::string> expected;
+    return _window_locator.compare_exchange_strong(expected, std::make_shared<const std::string>(std::move(locator)),
+                                                   std::memory_order_acq_rel);
 }
 
 std::string RecordedAction::_describe_target() const {

@@ -71,6 +71,18 @@ struct ParentEntry {
     bool operator==(const ParentEntry&) const = default;
 };
 
+// A locator for an element with what its check at record time found:
+// `matches` is 1 when it found exactly the clicked element and nothing
+// else, the number of elements it found when that was not one (0 or more
+// than 1), and nothing when it could not be checked (time ran out, the
+// window closed, or the one element it found was another).
+struct LocatorCandidate {
+    std::string locator;
+    std::optional<int> matches;
+    bool verified() const { return matches == 1; }
+    bool operator==(const LocatorCandidate&) const = default;
+};
+
 // A snapshot of the UI element under a click. Never changed once an action
 // holds it.
 struct ElementInfo {
@@ -96,9 +108,16 @@ struct ElementInfo {
     Json patterns = Json::object();  // pattern name -> state, in the inspector's order
     std::optional<BoundingRect> bounding_rect;
     std::vector<ParentEntry> parent_chain;  // nearest ancestor first
+    // Locators in RPA.Windows syntax, most stable first, each checked
+    // against the element's window when it was recorded.
+    std::vector<LocatorCandidate> locators;
+    // Why no locator could be verified; empty when one was.
+    std::string locators_note;
 
     // The locator the generated script uses for this element.
     std::string best_locator() const;
+    // The first verified entry of `locators`; nothing without one.
+    const LocatorCandidate* best_verified_locator() const;
 };
 
 class RecordedAction {
@@ -137,12 +156,19 @@ public:
     // this call published it.
     bool set_element(std::shared_ptr<const ElementInfo> info);
 
+    // A locator for the action's top-level window (RPA.Windows syntax) that
+    // matched exactly that window when it was recorded; empty when none
+    // did. Published once, like the element.
+    std::string window_locator() const;
+    bool set_window_locator(std::string locator);
+
     std::string display_text() const;
     // Description of a click's target; used by display_text.
     std::string _describe_target() const;
 
 private:
     std::atomic<std::shared_ptr<const ElementInfo>> _element;
+    std::atomic<std::shared_ptr<const std::string>> _window_locator;
 };
 
 using ActionPtr = std::shared_ptr<RecordedAction>;

@@ -73,6 +73,22 @@ void write_element(W& w, const ElementInfo& el) {
         }
         w.end_array();
     }
+    if (!el.locators.empty()) {
+        w.key("locators");
+        w.begin_array();
+        for (const auto& candidate : el.locators) {
+            w.begin_object();
+            text_member(w, "locator", candidate.locator);
+            w.key("matches");
+            if (candidate.matches)
+                w.value(*candidate.matches);
+            else
+                w.value(Json());
+            w.end_object();
+        }
+        w.end_array();
+    }
+    text_member_if_not_empty(w, "locators_note", el.locators_note);
     w.end_object();
 }
 
@@ -83,6 +99,7 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
     w.key("timestamp");
     w.value(a.timestamp);
     text_member(w, "window_title", a.window_title);
+    text_member_if_not_empty(w, "window_locator", a.window_locator());
     switch (a.action_type) {
         case ActionType::CLICK:
         case ActionType::DOUBLE_CLICK:

@@ -88,6 +88,73 @@ std::optional<simdjson::dom::array> read_list(const element& document, const cha
     return items;
 }
 
+bool read_bool(const element& object, const char* key, bool fallback, const std::string& where) {
+    const auto v = member(object, key);
+    if (absent(v)) return fallback;
+    bool value = false;
+    if (v->get(value) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser verdadeiro ou falso");
+    return value;
+}
+
+simdjson::dom::array read_array(const element& value, const char* key, const std::string& where) {
+    simdjson::dom::array items;
+    if (value.get(items) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista");
+    return items;
+}
+
+void require_object(const element& value, const char* key, const std::string& where) {
+    if (value.type() != element_type::OBJECT) fail(where, key_name(key) + " deve ser um objeto");
+}
+
+// The element of a click, as the writer writes it; "locator" is derived
+// from the other members and not read.
+std::shared_ptr<const ElementInfo> read_element(const element& object, const std::string& where) {
+    auto el = std::make_shared<ElementInfo>();
+    el->name = read_text(object, "name", {}, where);
+    el->automation_id = read_text(object, "automation_id", {}, where);
+    el->control_type = read_text(object, "control_type", {}, where);
+    el->class_name = read_text(object, "class_name", {}, where);
+    el->framework_id = read_text(object, "framework_id", {}, where);
+    el->localized_control_type = read_text(object, "localized_type", {}, where);
+    el->is_enabled = read_bool(object, "is_enabled", true, where);
+    el->help_text = read_text(object, "help_text", {}, where);
+    el->accelerator_key = read_text(object, "accelerator_key", {}, where);
+    el->access_key = read_text(object, "access_key", {}, where);
+    el->aria_role = read_text(object, "aria_role", {}, where);
+    el->value = read_text(object, "value", {}, where);
+    el->is_read_only = read_bool(object, "is_read_only", false, where);
+    el->legacy_description = read_text(object, "legacy_description", {}, where);
+    if (const auto patterns = member(object, "patterns"); !absent(patterns)) {
+        require_object(*patterns, "patterns", where);
+        el->patterns = Json::parse(simdjson::minify(*patterns));
+    }
+    if (const auto parents = member(object, "parents"); !absent(parents)) {
+        for (const element item : read_array(*parents, "parents", where)) {
+            require_object(item, "parents", where);
+            el->parent_chain.push_back({read_text(item, "name", {}, where), read_text(item, "automation_id", {}, where),
+                                        read_text(item, "control_type", {}, where),
+                                        read_text(item, "class_name", {}, where),
+                                        read_text(item, "framework_id", {}, where)});
+        }
+    }
+    if (const auto locators = member(object, "locators"); !absent(locators)) {
+        for (const element item : read_array(*locators, "locators", where)) {
+            require_object(item, "locators", where);
+            LocatorCandidate candidate;
+            candidate.locator = read_text(item, "locator", {}, where);
+            if (!absent(member(item, "matches"))) {
+                const double matches = read_number(item, "matches", 0.0, where);
+                if (!(matches >= 0 && matches <= 1e6) || matches != std::trunc(matches))
+                    fail(where, "\"matches\" deve ser um número inteiro");
+                candidate.matches = static_cast<int>(matches);
+            }
+            if (!candidate.locator.empty()) el->locators.push_back(std::move(candidate));
+        }
+    }
+    el->locators_note = read_text(object, "locators_note", {}, where);
+    return el;
+}
+
 ActionPtr read_action(const element& object, std::size_t index) {
     const std::string where = "ação " + std::to_string(index + 1);
     if (object.type() != element_type::OBJECT) fail(where, "não é um objeto");
@@ -103,10 +170,18 @@ ActionPtr read_action(const element& object, std::size_t index) {
     action->x = read_int(object, "x", where);
     action->y = read_int(object, "y", where);
     action->window_title = read_text(object, "window_title", {}, where);
+    if (auto locator = read_text(object, "window_locator", {}, where); !locator.empty())
+        action->set_window_locator(std::move(locator));
     action->text = read_text(object, "text", {}, where);
     action->keys = read_text_list(object, "keys", where);
     action->screenshot_path = read_text(object, "screenshot_path", {}, where);
     action->wait_seconds = read_number(object, "wait_seconds", 2.0, where);
+    const bool click =
+        *type == ActionType::CLICK || *type == ActionType::DOUBLE_CLICK || *type == ActionType::RIGHT_CLICK;
+    if (const auto el = member(object, "element"); click && !absent(el)) {
+        require_object(*el, "element", where);
+        action->set_element(read_element(*el, where));
+    }
     if (member(object, "variable")) {
         action->is_variable = true;
         action->variable_name = read_text(object, "variable", {}, where);

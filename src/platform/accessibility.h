@@ -9,11 +9,14 @@
 // one inspection; every call may fail (the application closed or hangs),
 // which a backend reports by throwing AccessibilityError.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "models/geometry.h"
 
@@ -99,6 +102,48 @@ public:
     virtual std::string text_content(std::size_t max_characters) = 0;
     // The parent element; nothing at the root.
     virtual std::unique_ptr<UiElement> parent() = 0;
+    // The children in the platform's order (the order a search visits
+    // them); none where the platform cannot list them.
+    virtual std::vector<std::unique_ptr<UiElement>> children() { return {}; }
+    // Tells this element from every other one while both exist (UI
+    // Automation's runtime id, AT-SPI's bus name and object path); empty
+    // where the platform has none, and then the rectangle and the control
+    // type stand in for it.
+    virtual std::string runtime_id() { return {}; }
+};
+
+// One step of a locator: what an element must have to match. Empty fields
+// ask nothing. Names compare exactly, or contain `name_part`.
+struct ElementQuery {
+    std::string name;
+    std::string name_part;
+    std::string automation_id;
+    std::string control_type;  // with the "Control" suffix
+    std::string class_name;
+    bool operator==(const ElementQuery&) const = default;
+};
+
+// An element a search found, in the order the search found it (depth
+// first, parents before their children, as RPA.Windows counts `index:`).
+struct FoundElement {
+    std::string runtime_id;
+    std::optional<ScreenRect> rect;
+    std::string control_type;
+    std::unique_ptr<UiElement> element;
+};
+
+// How far a search may go. Exhausting the nodes or passing the deadline
+// makes the search throw SearchIncomplete: a partial count would pass an
+// ambiguous locator as unique.
+struct SearchBounds {
+    int max_depth = 8;  // below the root, which is never a match itself
+    int nodes_left = 20'000;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+class SearchIncomplete : public AccessibilityError {
+public:
+    using AccessibilityError::AccessibilityError;
 };
 
 class Accessibility {
@@ -116,6 +161,19 @@ public:
         (void)process_id;
         return nullptr;
     }
+    // The top-level window that holds `element`; nothing when the element
+    // is one itself or the window cannot be found.
+    virtual std::unique_ptr<UiElement> top_level_window(UiElement& element);
+    // Every element below `root` (depth 1 to bounds.max_depth) that matches
+    // `query`, in search order, each with its runtime id or rectangle.
+    // Throws SearchIncomplete when the bounds run out first, and
+    // AccessibilityError when the platform fails. This default walks the
+    // tree with children(); a platform with a search of its own overrides it.
+    virtual std::vector<FoundElement> find_all(UiElement& root, const ElementQuery& query, SearchBounds& bounds);
 };
+
+// Whether an element with these readings matches the query.
+bool query_matches(const ElementQuery& query, const std::string& name, const std::string& automation_id,
+                   const std::string& control_type, const std::string& class_name);
 
 }  // namespace ombrix

@@ -37,6 +37,12 @@ public:
     // The full path of the process's executable; empty when the process
     // cannot be opened or asked.
     virtual std::string process_image_path(std::uint32_t process_id) const = 0;
+    // The window's class (Win32's class name, X11's WM_CLASS class); empty
+    // when it has none or cannot be read.
+    virtual std::string window_class(WindowHandle window) const {
+        (void)window;
+        return {};
+    }
     // This program's own process id.
     virtual std::uint32_t current_process_id() const = 0;
 };

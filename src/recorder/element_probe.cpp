@@ -1,5 +1,6 @@
 #include "recorder/element_probe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -124,7 +125,7 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
     return field;
 }
 
-std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y) {
+std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std::string& window_title) {
     const auto start = std::chrono::steady_clock::now();
     _ensure_com();
     std::unique_lock guard(inspection_lock);
@@ -177,9 +178,24 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y) {
     }
     info.patterns = _extract_patterns(e);
     info.parent_chain = _build_parent_chain(e, 5);
+    const std::string inspected = point_prefix(x, y, start);
+    std::string locate_line;
+    if (_locate) {
+        const auto located = std::chrono::steady_clock::now();
+        LocatorResult result = find_locators(_accessibility, e, info, window_title, _locator_limits);
+        info.locators = std::move(result.candidates);
+        info.locators_note = std::move(result.note);
+        const auto verified =
+            std::count_if(info.locators.begin(), info.locators.end(), [](const auto& c) { return c.verified(); });
+        locate_line =
+            ("[LOCATE] (" + std::to_string(x) + "," + std::to_string(y) + ") " + std::to_string(elapsed_ms(located)) +
+             "ms " + std::to_string(verified) + " of " + std::to_string(info.locators.size()) + " verified, " +
+             std::to_string(result.searches) + " searches");
+    }
     element.reset();
     guard.unlock();
-    diagnostic_line(point_prefix(x, y, start) + " name=\"" + info.name + "\" type=\"" + info.control_type + "\"");
+    diagnostic_line(inspected + " name=\"" + info.name + "\" type=\"" + info.control_type + "\"");
+    if (!locate_line.empty()) diagnostic_line(locate_line);
     return info;
 }
 

@@ -12,6 +12,7 @@
 
 #include "models/actions.h"
 #include "platform/accessibility.h"
+#include "recorder/locators.h"
 
 namespace ombrix {
 
@@ -29,10 +30,19 @@ class ElementInspector {
 public:
     explicit ElementInspector(Accessibility& accessibility) : _accessibility(accessibility) {}
 
+    // Whether inspect_at also finds the element's locators, and within
+    // which bounds. On by default.
+    void set_locators(bool on, LocatorLimits limits = {}) {
+        _locate = on;
+        _locator_limits = limits;
+    }
+
     // The element at a screen point, or nothing when there is none or the
     // inspection failed. Never throws. Writes an "[INSPECT]" line with the
-    // milliseconds it took, the wait for other inspections included.
-    std::optional<ElementInfo> inspect_at(int x, int y);
+    // milliseconds the inspection took, the wait for other inspections
+    // included, and a "[LOCATE]" line with the time its locators' checks
+    // took. `window_title` is the title of the window clicked.
+    std::optional<ElementInfo> inspect_at(int x, int y, const std::string& window_title = {});
 
     // The element with the keyboard focus in process `process_id`; where
     // the platform cannot tell, the element at `fallback` (where the last
@@ -49,6 +59,8 @@ public:
 
 private:
     Accessibility& _accessibility;
+    bool _locate = true;
+    LocatorLimits _locator_limits;
 };
 
 }  // namespace ombrix

@@ -221,8 +221,31 @@ bool InputListener::_is_recorder_window() {
     }
 }
 
-void InputListener::_deliver(const ActionPtr& action) {
+void InputListener::_deliver(const ActionPtr& action, WindowHandle window) {
     if (_on_action) _on_action(action);
+    // The window's locator is found off the event threads, once per window.
+    if (!action->window_title.empty())
+        _inspect_executor->submit([this, action, window] { _attach_window_locator(action, window); });
+}
+
+void InputListener::_attach_window_locator(const ActionPtr& action, WindowHandle window) {
+    try {
+        if (window == 0) window = get_foreground_hwnd(*_backend.windows);
+        if (window == 0) return;
+        std::optional<std::string> locator;
+        {
+            std::lock_guard guard(_window_locator_lock);
+            if (const auto known = _window_locators.find(window); known != _window_locators.end())
+                locator = known->second;
+        }
+        if (!locator) {
+            locator = window_locator(window_facts(*_backend.windows), window);
+            std::lock_guard guard(_window_locator_lock);
+            _window_locators.emplace(window, *locator);
+        }
+        if (_running && !locator->empty()) action->set_window_locator(std::move(*locator));
+    } catch (...) {
+    }
 }
 
 std::string InputListener::_screenshot_or_empty(std::optional<ScreenPoint> point) {
@@ -266,7 +289,7 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
 
 void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
     const auto start = std::chrono::steady_clock::now();
-    auto element = _inspector.inspect_at(x, y);
+    auto element = _inspector.inspect_at(x, y, action->window_title);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms");
     if (_running && element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
@@ -284,7 +307,7 @@ void InputListener::_check_new_windows() {
             action->text = get_window_process_name(*_backend.windows, handle);
             action->screenshot_path = _screenshot_or_empty();
             action->window_title = title;
-            _deliver(action);
+            _deliver(action, handle);
         }
         std::set<WindowHandle> now;
         for (const auto& entry : windows) now.insert(entry.first);

@@ -96,7 +96,10 @@ public:
 
 private:
     void _backfill_element(const ActionPtr& action, int x, int y);
-    void _deliver(const ActionPtr& action);
+    // Hands the action on; `window` is its window where the foreground
+    // window is not (0: the foreground one).
+    void _deliver(const ActionPtr& action, WindowHandle window = 0);
+    void _attach_window_locator(const ActionPtr& action, WindowHandle window);
     std::string _screenshot_or_empty(std::optional<ScreenPoint> point = std::nullopt);
     bool _is_stop_chord(const KeyEvent& key);
     // Adds a typed character to the open burst, or opens a burst for it
@@ -148,6 +151,9 @@ private:
     };
     std::mutex _click_lock;
     std::optional<LastClick> _last_click;  // where a field check falls back to
+
+    std::mutex _window_locator_lock;
+    std::map<WindowHandle, std::string> _window_locators;  // empty: none is unique
 
     std::map<std::string, std::string> _secret_variables;  // field identity -> variable; keyboard thread only
     std::atomic<int> _field_check_failures{0};

@@ -152,7 +152,11 @@ TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
     EXPECT_EQ(click->x, 120);
     EXPECT_EQ(click->rel_x, 0);
     EXPECT_FALSE(click->window_rect);
-    EXPECT_EQ(click->element(), nullptr);
+    // The element is read back with what is written of it.
+    ASSERT_NE(click->element(), nullptr);
+    EXPECT_EQ(click->element()->automation_id, "btnSalvar");
+    EXPECT_EQ(click->element()->legacy_value, "");  // not written
+    EXPECT_EQ(click->element()->parent_chain, original.action_at(0)->element()->parent_chain);
     EXPECT_EQ(click->window_title, "Cadastro");
     EXPECT_EQ(read.action_at(2)->text, "João \"Zé\"\n\ttab");
     EXPECT_TRUE(read.action_at(3)->is_variable);
@@ -171,10 +175,56 @@ TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
     // Written again, the losses show and nothing else changes.
     const Json again = read.to_dict();
     EXPECT_EQ(again["actions"][0]["rel_x"], 0);
-    EXPECT_FALSE(again["actions"][0].contains("element"));
+    EXPECT_EQ(again["actions"][0]["element"], original.to_dict()["actions"][0]["element"]);
     EXPECT_EQ(again["actions"][10]["clipboard_content"], "");
     EXPECT_EQ(again["actions"][11]["clipboard_operation"], "copy");
     EXPECT_EQ(recording_from_dict(again).to_json(), read.to_json());
+}
+
+// Locators and the window's locator come after every other member, only
+// when there are any, and survive a round trip; "matches" null is a
+// locator that could not be checked.
+TEST(RecordingDocumentTest, LocatorsAndWindowLocatorRoundTrip) {
+    Recording r;
+    auto click = make(ActionType::CLICK, 1.0);
+    click->window_title = "Cadastro";
+    click->set_window_locator("executable:zenity and class:Zenity");
+    auto el = std::make_shared<ElementInfo>();
+    el->name = "OK";
+    el->control_type = "ButtonControl";
+    el->locators = {
+        {"name:OK and type:Button", 1}, {"type:Button and index:2", 1}, {"id:x", 3}, {"id:y", std::nullopt}};
+    click->set_element(el);
+    r.add_action(click);
+    auto typed = make(ActionType::TYPE_TEXT, 2.0);
+    typed->window_title = "Cadastro";
+    typed->text = "a";
+    r.add_action(typed);
+
+    const Json doc = r.to_dict();
+    EXPECT_EQ(doc["actions"][0]["window_locator"], "executable:zenity and class:Zenity");
+    EXPECT_FALSE(doc["actions"][1].contains("window_locator"));
+    EXPECT_EQ(doc["actions"][0]["element"]["locators"], Json::parse(R"([
+        {"locator": "name:OK and type:Button", "matches": 1}, {"locator": "type:Button and index:2", "matches": 1},
+        {"locator": "id:x", "matches": 3}, {"locator": "id:y", "matches": null}])"));
+    EXPECT_EQ(doc["actions"][0]["element"]["locator"], "name:OK and type:ButtonControl");  // as before
+    std::vector<std::string> keys;
+    for (const auto& item : doc["actions"][0].items()) keys.push_back(item.key());
+    EXPECT_EQ(keys[2], "window_title");
+    EXPECT_EQ(keys[3], "window_locator");
+
+    const Recording read = recording_from_json(r.to_json());
+    EXPECT_EQ(read.action_at(0)->window_locator(), "executable:zenity and class:Zenity");
+    ASSERT_NE(read.action_at(0)->element(), nullptr);
+    EXPECT_EQ(read.action_at(0)->element()->locators, el->locators);
+    EXPECT_EQ(read.action_at(0)->element()->best_verified_locator()->locator, "name:OK and type:Button");
+    EXPECT_EQ(read.to_json(), r.to_json());
+
+    for (const char* bad : {R"({"locators": 3})", R"({"locators": [{"locator": "a", "matches": "1"}]})",
+                            R"({"locators": [{"locator": "a", "matches": 1.5}]})", R"({"name": 1})"}) {
+        const std::string text = std::string(R"({"actions": [{"type": "click", "element": )") + bad + "}]}";
+        EXPECT_THROW(recording_from_json(text), RecordingFormatError) << bad;
+    }
 }
 
 TEST(RecordingTest, RemoveActionIgnoresIndexesOutOfRange) {

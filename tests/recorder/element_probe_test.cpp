@@ -123,8 +123,8 @@ TEST_F(ElementInspectorTest, ReadsPropertiesPatternsAndParents) {
     ASSERT_EQ(info->parent_chain.size(), 2u);
     EXPECT_EQ(info->parent_chain[0], (ParentEntry{"Dados", "grp", "GroupControl", "GtkBox", "gtk"}));
     EXPECT_EQ(info->parent_chain[1], (ParentEntry{"Cadastro", "", "WindowControl", "", ""}));
-    EXPECT_TRUE(
-        std::regex_match(err, std::regex(R"(\[INSPECT\] \(20,20\) \d+ms name="Aceito" type="CheckBoxControl"\n)")))
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\[INSPECT\] \(20,20\) \d+ms name="Aceito" type="CheckBoxControl"\n)"
+                                                 R"(\[LOCATE\] \(20,20\) \d+ms \d+ of \d+ verified, \d+ searches\n)")))
         << err;
 }
 

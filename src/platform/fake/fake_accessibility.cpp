@@ -9,12 +9,14 @@ public:
     FakeUiElement(FakeAccessibility& tree, int index) : _tree(tree), _index(index) {}
 
     UiValue property(Property property) override {
+        if (_tree._closed) throw AccessibilityError("application closed");
         const auto& n = _tree.node(_index);
         if (n.failing_properties.count(property)) throw AccessibilityError("property failed");
         const auto found = n.properties.find(property);
         return found == n.properties.end() ? UiValue{} : found->second;
     }
     std::string control_type_name() override {
+        if (_tree._closed) throw AccessibilityError("application closed");
         const auto& n = _tree.node(_index);
         if (n.control_type_fails) throw AccessibilityError("control type failed");
         return n.control_type;
@@ -35,6 +37,18 @@ public:
         if (n.parent_fails) throw AccessibilityError("parent failed");
         return n.parent < 0 ? nullptr : _tree.element(n.parent);
     }
+    std::vector<std::unique_ptr<UiElement>> children() override {
+        ++_tree._children_listed;
+        std::this_thread::sleep_for(_tree._children_delay.load());
+        if (_tree._closed || _tree.node(_index).children_fail) throw AccessibilityError("children failed");
+        std::vector<std::unique_ptr<UiElement>> found;
+        for (int i : _tree.children_of(_index)) found.push_back(_tree.element(i));
+        return found;
+    }
+    std::string runtime_id() override {
+        if (_tree.node(_index).without_runtime_id) return {};
+        return "fake." + std::to_string(_index);
+    }
 
 private:
     FakeAccessibility& _tree;
@@ -45,6 +59,14 @@ int FakeAccessibility::add(Node node) {
     std::lock_guard guard(_lock);
     _nodes.push_back(std::move(node));
     return static_cast<int>(_nodes.size()) - 1;
+}
+
+std::vector<int> FakeAccessibility::children_of(int index) const {
+    std::lock_guard guard(_lock);
+    std::vector<int> found;
+    for (std::size_t i = 0; i < _nodes.size(); ++i)
+        if (_nodes[i].parent == index) found.push_back(static_cast<int>(i));
+    return found;
 }
 
 const FakeAccessibility::Node& FakeAccessibility::node(int index) const {

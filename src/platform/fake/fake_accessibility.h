@@ -26,8 +26,10 @@ public:
         std::map<PatternField, UiValue> fields;
         std::set<PatternField> failing_fields;
         std::string text;  // the Text pattern's document
-        int parent = -1;   // index of the parent node
+        int parent = -1;   // index of the parent node; a node without one is a window
         bool parent_fails = false;
+        bool children_fail = false;       // listing the children throws (the window closed)
+        bool without_runtime_id = false;  // like a platform that has none
     };
 
     // Gives the node's index.
@@ -38,6 +40,13 @@ public:
     void set_delay(std::chrono::milliseconds delay) { _delay = delay; }
     // While held, lookups wait (after their delay) until released.
     void hold(bool on);
+
+    // Each listing of children takes this long first.
+    void set_children_delay(std::chrono::milliseconds delay) { _children_delay = delay; }
+    // Listings of children so far.
+    int children_listed() const { return _children_listed; }
+    // Every node fails from now on, as when the application has closed.
+    void close_all() { _closed = true; }
 
     // The node with the keyboard focus; -1: the platform cannot tell.
     void set_focused(int index) { _focused = index; }
@@ -53,6 +62,8 @@ public:
     int most_concurrent() const { return _most_concurrent; }
 
     const Node& node(int index) const;
+    // The node's children in the order they were added.
+    std::vector<int> children_of(int index) const;
     std::unique_ptr<UiElement> element(int index);
 
 private:
@@ -66,6 +77,9 @@ private:
     std::atomic<int> _running{0};
     std::atomic<int> _most_concurrent{0};
     std::atomic<int> _focused{-1};
+    std::atomic<std::chrono::milliseconds> _children_delay{std::chrono::milliseconds(0)};
+    std::atomic<int> _children_listed{0};
+    std::atomic<bool> _closed{false};
     std::mutex _hold_lock;
     std::condition_variable _released;
     bool _held = false;

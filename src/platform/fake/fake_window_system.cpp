@@ -88,4 +88,15 @@ std::uint32_t FakeWindowSystem::current_process_id() const {
     return _current_process;
 }
 
+std::string FakeWindowSystem::window_class(WindowHandle window) const {
+    std::lock_guard guard(_lock);
+    const auto found = _classes.find(window);
+    return found == _classes.end() || !_find(window) ? std::string() : found->second;
+}
+
+void FakeWindowSystem::set_class(WindowHandle handle, std::string class_name) {
+    std::lock_guard guard(_lock);
+    _classes[handle] = std::move(class_name);
+}
+
 }  // namespace ombrix

@@ -26,6 +26,7 @@ public:
     // cannot be opened.
     void add_process(std::uint32_t process_id, std::string path);
     void set_current_process_id(std::uint32_t process_id);
+    void set_class(WindowHandle handle, std::string class_name);
 
     WindowHandle foreground_window() const override;
     std::string window_title(WindowHandle window) const override;
@@ -35,6 +36,7 @@ public:
     std::optional<std::uint32_t> window_process_id(WindowHandle window) const override;
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;
+    std::string window_class(WindowHandle window) const override;
 
 private:
     const Window* _find(WindowHandle handle) const;
@@ -42,6 +44,7 @@ private:
     mutable std::mutex _lock;
     std::vector<Window> _windows;  // in creation order
     std::map<std::uint32_t, std::string> _processes;
+    std::map<WindowHandle, std::string> _classes;
     WindowHandle _foreground = 0;
     std::uint32_t _current_process = 1;
 };

@@ -85,4 +85,11 @@ std::uint32_t Win32WindowSystem::current_process_id() const {
     return GetCurrentProcessId();
 }
 
+std::string Win32WindowSystem::window_class(WindowHandle window) const {
+    if (window == 0) return {};
+    wchar_t buffer[256] = {};  // class names are at most 256 characters
+    const int length = GetClassNameW(to_hwnd(window), buffer, 256);
+    return length > 0 ? narrow(std::wstring(buffer, static_cast<std::size_t>(length))) : std::string();
+}
+
 }  // namespace ombrix::win32

@@ -277,6 +277,35 @@ public:
         return std::make_unique<AtspiElement>(std::move(parent));
     }
 
+    std::vector<std::unique_ptr<UiElement>> children() override {
+        AtspiAccessible* o = _object.get();
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(o, &error);
+        check(error);
+        std::vector<std::unique_ptr<UiElement>> found;
+        found.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        for (gint i = 0; i < count; ++i) {
+            GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(o, i, &error));
+            if (error) {  // gone since the count: the others may still be there
+                g_error_free(error);
+                error = nullptr;
+                continue;
+            }
+            if (child) found.push_back(std::make_unique<AtspiElement>(std::move(child)));
+        }
+        return found;
+    }
+
+    // The application's bus name and the object's path: unique while the
+    // application runs.
+    std::string runtime_id() override {
+        const AtspiObject& object = _object.get()->parent;
+        if (!object.app || !object.app->bus_name || !object.path) return {};
+        return std::string(object.app->bus_name) + object.path;
+    }
+
+    AtspiAccessible* object() const { return _object.get(); }
+
 private:
     AtspiRole _role() {
         if (!_cached_role) _cached_role = role_of(_object.get());
@@ -474,6 +503,28 @@ std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) 
 }  // namespace ombrix::x11
 
 namespace ombrix::x11 {
+
+std::unique_ptr<UiElement> AtspiAccessibility::top_level_window(UiElement& element) {
+    // The window is the ancestor whose parent is the application.
+    auto* start = dynamic_cast<AtspiElement*>(&element);
+    if (!start) return nullptr;
+    GError* error = nullptr;
+    GRef<AtspiAccessible> current(atspi_accessible_get_parent(start->object(), &error));
+    if (error) g_error_free(error);
+    if (!current || role_of(current.get()) == ATSPI_ROLE_APPLICATION) return nullptr;
+    for (int level = 0; level < 64; ++level) {
+        error = nullptr;
+        GRef<AtspiAccessible> above(atspi_accessible_get_parent(current.get(), &error));
+        if (error) {
+            g_error_free(error);
+            return nullptr;
+        }
+        if (!above) return nullptr;
+        if (role_of(above.get()) == ATSPI_ROLE_APPLICATION) return std::make_unique<AtspiElement>(std::move(current));
+        current = std::move(above);
+    }
+    return nullptr;
+}
 
 std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t process_id) {
     // AT-SPI has no call for the focus: the focused element is found in the

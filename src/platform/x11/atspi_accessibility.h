@@ -17,6 +17,7 @@ public:
     void initialize_thread() override {}
     std::unique_ptr<UiElement> element_from_point(int x, int y) override;
     std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
+    std::unique_ptr<UiElement> top_level_window(UiElement& element) override;
 };
 
 // The UI Automation control type name for an AT-SPI role (AtspiRole).

@@ -111,4 +111,15 @@ std::uint32_t X11WindowSystem::current_process_id() const {
     return static_cast<std::uint32_t>(::getpid());
 }
 
+std::string X11WindowSystem::window_class(WindowHandle window) const {
+    if (window == 0) return {};
+    std::lock_guard guard(_lock);
+    XClassHint hint{nullptr, nullptr};
+    if (!XGetClassHint(_display.get(), static_cast<Window>(window), &hint)) return {};
+    std::string found = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return found;
+}
+
 }  // namespace ombrix::x11

@@ -1,0 +1,79 @@
+#include <utility>
+
+#include "platform/accessibility.h"
+
+namespace ombrix {
+namespace {
+
+std::string text_property(UiElement& element, Property property) {
+    const UiValue value = element.property(property);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
+}
+
+// Reads only what the query asks, the cheapest first, and stops at the
+// first difference: on a walk most elements fail the control type.
+bool element_matches(UiElement& element, const ElementQuery& query) {
+    if (!query.control_type.empty() && element.control_type_name() != query.control_type) return false;
+    if (!query.automation_id.empty() && text_property(element, Property::AutomationId) != query.automation_id)
+        return false;
+    if (!query.name.empty() || !query.name_part.empty()) {
+        const std::string name = text_property(element, Property::Name);
+        if (!query.name.empty() && name != query.name) return false;
+        if (!query.name_part.empty() && name.find(query.name_part) == std::string::npos) return false;
+    }
+    if (!query.class_name.empty() && text_property(element, Property::ClassName) != query.class_name) return false;
+    return true;
+}
+
+void walk(UiElement& parent, int depth, const ElementQuery& query, SearchBounds& bounds,
+          std::vector<FoundElement>& found) {
+    if (depth > bounds.max_depth) return;
+    for (auto& child : parent.children()) {
+        if (!child) continue;
+        if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
+        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        if (element_matches(*child, query)) {
+            FoundElement match;
+            match.runtime_id = child->runtime_id();
+            const UiValue rect = child->property(Property::BoundingRectangle);
+            if (const auto* r = std::get_if<ScreenRect>(&rect)) match.rect = *r;
+            match.control_type = child->control_type_name();
+            match.element = std::move(child);
+            found.push_back(std::move(match));
+            walk(*found.back().element, depth + 1, query, bounds, found);
+        } else {
+            walk(*child, depth + 1, query, bounds, found);
+        }
+    }
+}
+
+}  // namespace
+
+bool query_matches(const ElementQuery& query, const std::string& name, const std::string& automation_id,
+                   const std::string& control_type, const std::string& class_name) {
+    if (!query.control_type.empty() && control_type != query.control_type) return false;
+    if (!query.automation_id.empty() && automation_id != query.automation_id) return false;
+    if (!query.name.empty() && name != query.name) return false;
+    if (!query.name_part.empty() && name.find(query.name_part) == std::string::npos) return false;
+    if (!query.class_name.empty() && class_name != query.class_name) return false;
+    return true;
+}
+
+std::unique_ptr<UiElement> Accessibility::top_level_window(UiElement& element) {
+    std::unique_ptr<UiElement> current = element.parent();
+    if (!current) return nullptr;
+    for (;;) {
+        std::unique_ptr<UiElement> above = current->parent();
+        if (!above) return current;
+        current = std::move(above);
+    }
+}
+
+std::vector<FoundElement> Accessibility::find_all(UiElement& root, const ElementQuery& query, SearchBounds& bounds) {
+    std::vector<FoundElement> found;
+    walk(root, 1, query, bounds, found);
+    return found;
+}
+
+}  // namespace ombrix
