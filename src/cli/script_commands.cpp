@@ -4,6 +4,7 @@
 
 #include "cli/cli_io.h"
 #include "generator/key_names.h"
+#include "generator/locator_usage.h"
 #include "generator/robot_formatter.h"
 #include "generator/script_imports.h"
 #include "generator/steps_manifest.h"
@@ -71,6 +72,12 @@ int command_check(const std::vector<std::string>& args, std::ostream& out, std::
     for (const auto& key : unknown_key_names(*script)) {
         out << key_name_warning(key) << "\n";
         clean = false;
+    }
+    if (parsed.option("--recording")) {
+        for (const auto& warning : locator_usage_warnings(*script, recording)) {
+            out << warning << "\n";
+            clean = false;
+        }
     }
     return clean ? 0 : 1;
 }

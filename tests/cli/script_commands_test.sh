@@ -23,6 +23,16 @@ printf '{"actions": [{"type": "app_opened"}, {"type": "click", "element": {"patt
 out=$("$exe" check "$valid" --recording "$work/rec.json"); rc=$?
 check "recording warnings follow the issues" test "$rc:$out" = "1:Recording contains app_opened actions but the script does not appear to use application launch commands. Consider using RPA.Windows.Windows Run or a start menu sequence instead of replaying clicks."
 
+# A locator the recording did not verify for the element: after the other lines.
+printf '{"actions": [{"type": "app_opened"}, {"type": "click", "element": {"name": "Aceito", "automation_id": "chkAcceptTerms", "locator": "id:chkAcceptTerms", "locators": [{"locator": "id:chkAcceptTerms", "matches": 2}, {"locator": "name:Aceito and type:CheckBox", "matches": 1}]}}]}' \
+  > "$work/rec_locators.json"
+out=$("$exe" check "$valid" --recording "$work/rec_locators.json"); rc=$?
+check "the recorded locator passes" test "$rc:$(echo "$out" | wc -l)" = "1:1"
+sed 's/RPA.Windows.Click    id:chkAcceptTerms/RPA.Windows.Click    name:Aceito/' "$valid" > "$work/other_locator.robot"
+out=$("$exe" check "$work/other_locator.robot" --recording "$work/rec_locators.json"); rc=$?
+check "an unverified locator for a recorded element is warned about last" test "$rc:$(echo "$out" | tail -1)" = \
+  "1:Warning: line 22 uses the locator 'name:Aceito' for a recorded element, which is neither its \"locator\" nor one of its verified \"locators\"; it may find another element. Use 'name:Aceito and type:CheckBox'."
+
 printf 'not json' > "$work/bad.json"
 "$exe" check "$valid" --recording "$work/bad.json" >/dev/null 2>&1; rc=$?
 check "an unreadable recording is wrong input (2)" test "$rc" = 2
