@@ -13,5 +13,5 @@ source tests/e2e/desktop.sh
 trap stop_desktop EXIT
 export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
 start_desktop
-./build/release/tools/ombrix_window_pictures "$here/tests/fixtures/recording_all_types.json" \
+./build/release/tools/ombrix_window_pictures "$here/tests/fixtures/recording_with_locators.json" \
   "$here/tests/fixtures/scripts/valid.robot" "$here/docs"

@@ -20,13 +20,33 @@ QString element_line(const ElementInfo& element) {
 ActionRowData describe_action_row(const RecordedAction& action) {
     ActionRowData row;
     row.description = qs(action_line(action));
-    if (const auto element = action.element()) row.element_line = element_line(*element);
+    if (const auto element = action.element()) {
+        row.element_line = element_line(*element);
+        if (const LocatorCandidate* best = element->best_verified_locator()) {
+            row.locator_mark = LocatorMark::Unique;
+            row.locator_note = QStringLiteral("Localizador verificado: ") + qs(best->locator);
+        } else if (!element->locators.empty() || !element->locators_note.empty()) {
+            row.locator_mark = LocatorMark::Unverified;
+            row.locator_note = QStringLiteral("Nenhum localizador verificado: ") +
+                               qs(element->locators_note.empty() ? std::string("nenhum encontra só este elemento")
+                                                                 : element->locators_note);
+        }
+    }
     row.window_line = qs(action.window_title);
     row.screenshot_path = qs(action.screenshot_path);
     row.typed_text = action.action_type == ActionType::TYPE_TEXT;
     row.is_variable = action.is_variable;
     row.variable_name = qs(action.variable_name);
     return row;
+}
+
+QString locator_mark_text(LocatorMark mark) {
+    switch (mark) {
+        case LocatorMark::Unique: return QStringLiteral("\u2713");
+        case LocatorMark::Unverified: return QStringLiteral("\u26A0");
+        case LocatorMark::None: break;
+    }
+    return {};
 }
 
 QString variable_button_text(const ActionRowData& row) {
@@ -61,13 +81,16 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const {
         case Qt::AccessibleTextRole: return r.description;
         case Qt::AccessibleDescriptionRole: {
             QStringList parts;
-            for (const QString& part : {r.element_line, r.window_line})
+            for (const QString& part : {r.element_line, r.locator_note, r.window_line})
                 if (!part.isEmpty()) parts << part;
             if (r.is_variable) parts << variable_button_text(r);
             return parts.join(QStringLiteral("; "));
         }
-        case Qt::ToolTipRole:
-            return r.window_line.isEmpty() ? r.description : r.description + QLatin1Char('\n') + r.window_line;
+        case Qt::ToolTipRole: {
+            QString tip = r.window_line.isEmpty() ? r.description : r.description + QLatin1Char('\n') + r.window_line;
+            if (!r.locator_note.isEmpty()) tip += QLatin1Char('\n') + r.locator_note;
+            return tip;
+        }
         default: return {};
     }
 }

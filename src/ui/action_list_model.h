@@ -13,10 +13,19 @@
 
 namespace ombrix::ui {
 
+// How far the element's locators were verified when it was recorded.
+enum class LocatorMark {
+    None,        // no locators were looked for (an older recording)
+    Unique,      // its best locator found exactly this element
+    Unverified,  // none could be verified
+};
+
 // What one row shows.
 struct ActionRowData {
     QString description;   // "{label} {text}"
     QString element_line;  // empty: no element line
+    LocatorMark locator_mark = LocatorMark::None;
+    QString locator_note;  // the verified locator, or why there is none
     QString window_line;   // empty: no window line
     QString screenshot_path;
     bool typed_text = false;  // has the variable button
@@ -28,6 +37,10 @@ ActionRowData describe_action_row(const RecordedAction& action);
 
 // "ButtonControl | \"OK\" | id:ok": the element's non-empty pieces.
 QString element_line(const ElementInfo& element);
+
+// The mark drawn before the element line: a check for a unique locator, a
+// warning sign for none; empty without a mark.
+QString locator_mark_text(LocatorMark mark);
 
 // The variable button's text: "Var", or "$  {name}" for a variable.
 QString variable_button_text(const ActionRowData& row);

@@ -91,8 +91,17 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     column.setWidth(std::min(column.width(), WRAP_WIDTH));
     const int bottom = g.info.bottom() + 1;
     int top = draw_wrapped(p, column, column.top(), bottom, data.description, description_font, QColor(TEXT_PRIMARY));
-    if (!data.element_line.isEmpty())
-        top = draw_wrapped(p, column, top, bottom, data.element_line, small_font, QColor("#6688aa"));
+    if (!data.element_line.isEmpty()) {
+        QRect element_column = column;
+        if (const QString mark = locator_mark_text(data.locator_mark); !mark.isEmpty()) {
+            static const QFont mark_font = ui_font(FontRole::Ui, 10, true);
+            p.setFont(mark_font);
+            p.setPen(QColor(data.locator_mark == LocatorMark::Unique ? SUCCESS_COLOR : "#f0a500"));
+            p.drawText(QRect(column.left(), top, 14, p.fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop, mark);
+            element_column.setLeft(column.left() + 16);
+        }
+        top = draw_wrapped(p, element_column, top, bottom, data.element_line, small_font, QColor("#6688aa"));
+    }
     if (!data.window_line.isEmpty())
         draw_wrapped(p, column, top, bottom, data.window_line, small_font, QColor(TEXT_MUTED));
 

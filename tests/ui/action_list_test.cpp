@@ -109,6 +109,50 @@ TEST_F(ActionListTest, RowTexts) {
     }
 }
 
+// The element line's mark: a check when a locator found exactly the
+// element, a warning with the reason when none did, nothing when none was
+// looked for.
+TEST_F(ActionListTest, LocatorMarks) {
+    struct Case {
+        std::vector<LocatorCandidate> locators;
+        std::string note;
+        LocatorMark mark;
+        QString tooltip_end;
+    };
+    const std::vector<Case> cases = {
+        {{{"type:Edit", 3}, {"type:Edit and index:2", 1}},
+         "",
+         LocatorMark::Unique,
+         "Localizador verificado: type:Edit and index:2"},
+        {{{"type:Edit", 3}},
+         "",
+         LocatorMark::Unverified,
+         "Nenhum localizador verificado: nenhum encontra só este elemento"},
+        {{{"type:Edit", std::nullopt}},
+         "o tempo acabou",
+         LocatorMark::Unverified,
+         "Nenhum localizador verificado: o tempo acabou"},
+        {{}, "", LocatorMark::None, "Cadastro"},
+    };
+    for (const Case& c : cases) {
+        auto action = make_action(ActionType::CLICK, {}, "Cadastro");
+        auto el = std::make_shared<ElementInfo>();
+        el->control_type = "EditControl";
+        el->locators = c.locators;
+        el->locators_note = c.note;
+        action->set_element(el);
+        Recording recording;
+        recording.add_action(action);
+        ActionListModel model;
+        model.rebuild(&recording);
+        EXPECT_EQ(model.row(0).locator_mark, c.mark);
+        EXPECT_TRUE(model.data(model.index(0), Qt::ToolTipRole).toString().endsWith(c.tooltip_end))
+            << model.data(model.index(0), Qt::ToolTipRole).toString().toStdString();
+    }
+    EXPECT_EQ(locator_mark_text(LocatorMark::Unique), QStringLiteral("\u2713"));
+    EXPECT_EQ(locator_mark_text(LocatorMark::None), QString());
+}
+
 TEST_F(ActionListTest, ThumbnailsShowThePictureOrThePlaceholder) {
     write_png(dir / "red.png", 400, 280, 255, 0, 0);
     testing::write_png(dir / "gone.png", 40, 28, 0, 255, 0);
