@@ -2,7 +2,8 @@
 // under Wine: window queries against windows made here, a credential round
 // trip, a screen grab of a known colour, and the low-level hooks fed by
 // SendInput, first as raw events and then through the input listener as
-// recorded actions, and the UI Automation inspector reading a form made here.
+// recorded actions, and the UI Automation inspector reading and searching a
+// form made here.
 // Prints "ok - ..." or "FAIL - ..." per check, "uia: ..." for what each UI
 // Automation call returned and "not available under this Wine: ..." for what
 // Wine lacks; exit code 1 when any check failed.
