@@ -2,7 +2,8 @@
 // under Wine: window queries against windows made here, a credential round
 // trip, a screen grab of a known colour, and the low-level hooks fed by
 // SendInput, first as raw events and then through the input listener as
-// recorded actions, and the UI Automation inspector reading a form made here.
+// recorded actions, and the UI Automation inspector reading and searching a
+// form made here.
 // Prints "ok - ..." or "FAIL - ..." per check, "uia: ..." for what each UI
 // Automation call returned and "not available under this Wine: ..." for what
 // Wine lacks; exit code 1 when any check failed.
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -121,10 +123,16 @@ void check_window_queries(WindowSystem& windows) {
     check("the handle of a top-level window is itself", top_level_window_handle(handle(titled)) == handle(titled));
     check("the handle of a child window is its parent's", top_level_window_handle(handle(child)) == handle(titled));
     check("no window, no handle", top_level_window_handle(0) == 0 && windows_can_be_shown());
+    const std::string titled_class = windows.window_class(handle(titled));
+    const std::string child_class = windows.window_class(handle(child));
     DestroyWindow(titled);
     DestroyWindow(hidden);
     DestroyWindow(blank);
     pump(200ms);
+    check("a window's class is the name it was registered under, a system control's included",
+          titled_class == "OmbrixCheckWindow" && child_class == "Static", titled_class + ", " + child_class);
+    check("a window that is gone, and window 0, have no class",
+          windows.window_class(handle(titled)).empty() && windows.window_class(0).empty());
 }
 
 // The shared .env is replaced whole and rewritten under a lock file.
@@ -362,6 +370,103 @@ void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
     check("the click's 600 x 400 screenshot is written", shots);
 }
 
+// The parts of the UI Automation search that need no UI Automation: the
+// control type of a query, runtime ids as text, and the depths of found
+// elements learnt by walking up.
+void check_search_helpers() {
+    bool round_trip = true;
+    for (int id = 50000; id <= 50040; ++id)
+        round_trip = round_trip && win32::control_type_id_for_name(win32::control_type_name_for_id(id)) == id;
+    check("a query's control type goes back to its UI Automation id, and an unknown one to none",
+          round_trip && win32::control_type_id_for_name("Button") == 0 &&
+              win32::control_type_id_for_name("Control") == 0 &&
+              win32::control_type_id_for_name("ButtonsControl") == 0 && win32::control_type_id_for_name("") == 0);
+
+    const auto ints = [](std::vector<LONG> items) {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(items.size()));
+        for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i)
+            SafeArrayPutElement(array, &i, &items[static_cast<std::size_t>(i)]);
+        return array;
+    };
+    SAFEARRAY* id = ints({42, 1234, 5});
+    SAFEARRAY* empty = ints({});
+    SAFEARRAY* doubles = SafeArrayCreateVector(VT_R8, 0, 2);
+    const std::string text = win32::runtime_id_text(id);
+    check("a runtime id reads as its numbers joined with dots; anything else as nothing",
+          text == "42.1234.5" && win32::runtime_id_text(empty).empty() && win32::runtime_id_text(doubles).empty() &&
+              win32::runtime_id_text(nullptr).empty(),
+          text);
+    SafeArrayDestroy(id);
+    SafeArrayDestroy(empty);
+    SafeArrayDestroy(doubles);
+
+    // R is the root. A > B > C > D and A > E; P1 > P2 > P3 > P4 > P5 and
+    // P2 > Q; X is not below R at all.
+    const std::map<std::string, std::string> parent{
+        {"A", "R"},   {"B", "A"},   {"C", "B"},   {"D", "C"},   {"E", "A"},  {"P1", "R"},
+        {"P2", "P1"}, {"P3", "P2"}, {"P4", "P3"}, {"P5", "P4"}, {"Q", "P2"}, {"X", ""},
+    };
+    struct Case {
+        const char* what;
+        int max_depth;
+        std::vector<std::string> found;  // in search order
+        std::vector<int> depths;         // 0: left out
+        int steps;                       // steps up, all found elements together
+    };
+    const std::vector<Case> cases{
+        {"each element walks up only to its first known ancestor", 3, {"A", "B", "C", "D", "E"}, {1, 2, 3, 0, 2}, 5},
+        {"an ancestor known only to lie at least that deep does not settle a shallower match",
+         3,
+         {"P5", "Q"},
+         {0, 3},
+         6},
+        {"below an ancestor already too deep a match is left out at once", 2, {"C", "D"}, {0, 0}, 3},
+        {"an element outside the root is left out", 8, {"X"}, {0}, 1},
+    };
+    for (const Case& c : cases) {
+        win32::DepthFinder finder(c.max_depth);
+        SearchBounds bounds;
+        std::vector<int> depths;
+        for (const std::string& start : c.found) {
+            std::string at = start;
+            const auto up = [&]() -> win32::DepthFinder::Step {
+                const std::string& above = parent.at(at);
+                if (above.empty()) return {win32::DepthFinder::Step::none, {}};
+                if (above == "R") return {win32::DepthFinder::Step::root, {}};
+                at = above;
+                return {win32::DepthFinder::Step::element, above};
+            };
+            depths.push_back(finder.depth(start, up, bounds).value_or(0));
+        }
+        const int steps = SearchBounds{}.nodes_left - bounds.nodes_left;
+        std::string got;
+        for (const int d : depths) got += std::to_string(d) + " ";
+        check("depths of found elements: " + std::string(c.what), depths == c.depths && steps == c.steps,
+              got + "in " + std::to_string(steps) + " steps");
+    }
+    const auto incomplete = [&](SearchBounds bounds) {
+        win32::DepthFinder finder(8);
+        std::string at = "D";
+        try {
+            finder.depth(
+                "D",
+                [&]() -> win32::DepthFinder::Step {
+                    at = parent.at(at);
+                    return {at == "R" ? win32::DepthFinder::Step::root : win32::DepthFinder::Step::element, at};
+                },
+                bounds);
+        } catch (const SearchIncomplete&) {
+            return true;
+        }
+        return false;
+    };
+    SearchBounds few;
+    few.nodes_left = 3;
+    SearchBounds late;
+    late.deadline = std::chrono::steady_clock::now() - 1s;
+    check("a walk up that runs out of nodes or time throws SearchIncomplete", incomplete(few) && incomplete(late));
+}
+
 std::string describe(const UiValue& value) {
     struct Visit {
         std::string operator()(std::monostate) const { return "no value"; }
@@ -418,6 +523,18 @@ ScreenRect window_rect(HWND window) {
 
 struct Form {
     HWND window, button, edit, password;
+    HWND panel, inner_button;  // a child window holding a button, one level deeper
+};
+
+// An element of no platform, for the calls that take one.
+class NoElement : public UiElement {
+public:
+    UiValue property(Property) override { return {}; }
+    std::string control_type_name() override { return {}; }
+    bool supports(Pattern) override { return false; }
+    UiValue pattern_field(PatternField) override { return {}; }
+    std::string text_content(std::size_t) override { return {}; }
+    std::unique_ptr<UiElement> parent() override { return nullptr; }
 };
 
 // Each call the backend makes, tried bare, with its HRESULT: what this
@@ -459,6 +576,99 @@ void print_uia_calls(IUIAutomation& automation, const Form& form) {
     if (cache) cache->Release();
 }
 
+// The locator checks' calls on the form: children, the window above an
+// element and searches below the window.
+void check_search(Accessibility& accessibility, const Form& form, UiElement& window, UiElement& button, UiElement& edit,
+                  UiElement& password) {
+    const auto attempt = [](const std::string& what, const std::function<void()>& run) {
+        try {
+            run();
+        } catch (const AccessibilityError& error) {
+            if (under_wine && std::strstr(error.what(), not_implemented)) return not_available(what + " (E_NOTIMPL)");
+            check(what, false, error.what());
+        }
+    };
+    const std::string window_id = window.runtime_id(), button_id = button.runtime_id(), edit_id = edit.runtime_id(),
+                      password_id = password.runtime_id();
+    check("runtime ids tell the elements apart",
+          !button_id.empty() && !edit_id.empty() && button_id != edit_id && edit_id != password_id &&
+              window_id != button_id,
+          button_id + " " + edit_id);
+    const auto names = [](const std::vector<FoundElement>& found) {
+        std::string out;
+        for (const auto& f : found) {
+            const UiValue name = f.element->property(Property::Name);
+            if (const auto* text = std::get_if<std::string>(&name)) out += *text;
+            out += ";";
+        }
+        return out;
+    };
+    const auto search = [&](ElementQuery query, int max_depth = 8) {
+        SearchBounds bounds;
+        bounds.max_depth = max_depth;
+        return accessibility.find_all(window, query, bounds);
+    };
+
+    attempt("the window's children", [&] {
+        std::vector<std::string> ids;
+        for (const auto& child : window.children())
+            if (const std::string id = child->runtime_id(); id == button_id || id == edit_id || id == password_id)
+                ids.push_back(id);
+        check("the window's children hold the button and the edits in their order",
+              ids == std::vector<std::string>{button_id, edit_id, password_id}, std::to_string(ids.size()));
+    });
+    attempt("the window holding an element", [&] {
+        auto above_button = accessibility.top_level_window(button);
+        auto above_window = accessibility.top_level_window(window);
+        check("the window holding the button is the form; the form has none above it",
+              above_button && above_button->runtime_id() == window_id && !above_window);
+    });
+    attempt("a search by control type", [&] {
+        ElementQuery query;
+        query.control_type = "EditControl";
+        const auto edits = search(query);
+        check("a search for the edits finds both in tree order, with their runtime ids and rectangles",
+              edits.size() == 2 && edits[0].runtime_id == edit_id && edits[1].runtime_id == password_id &&
+                  edits[0].rect == window_rect(form.edit) && edits[0].control_type == "EditControl",
+              std::to_string(edits.size()));
+        const UiValue hidden = edits.size() == 2 ? edits[1].element->property(Property::IsPassword) : UiValue{};
+        check("a found element reads what the search did not", hidden == UiValue{true}, describe(hidden));
+    });
+    attempt("a search by class within a depth", [&] {
+        ElementQuery query;
+        query.class_name = "Button";
+        const std::string shallow = names(search(query, 1)), deep = names(search(query, 2));
+        check("a search keeps to its depth: the panel's button only at depth 2, after the form's",
+              shallow == "Salvar;" && deep == "Salvar;Interno;", shallow + " / " + deep);
+    });
+    attempt("a search by a part of the name", [&] {
+        ElementQuery query;
+        query.control_type = "ButtonControl";
+        query.name_part = "alva";
+        const std::string found = names(search(query));
+        ElementQuery unknown;
+        unknown.control_type = "NoSuchControl";
+        check("a part of the name is matched; a control type UI Automation lacks finds nothing",
+              found == "Salvar;" && search(unknown).empty(), found);
+    });
+    const auto cut_short = [&](SearchBounds bounds) {
+        ElementQuery query;
+        query.control_type = "EditControl";
+        try {
+            accessibility.find_all(window, query, bounds);
+        } catch (const SearchIncomplete&) {
+            return true;
+        } catch (const AccessibilityError&) {
+        }
+        return false;
+    };
+    SearchBounds one_node;
+    one_node.nodes_left = 1;
+    SearchBounds late;
+    late.deadline = std::chrono::steady_clock::now() - 1s;
+    check("a search out of nodes or time throws SearchIncomplete", cut_short(one_node) && cut_short(late));
+}
+
 // The elements of the form through the backend: the same cache request and
 // the same reads as an inspection.
 void read_form(Accessibility& accessibility, const Form& form) {
@@ -488,6 +698,25 @@ void read_form(Accessibility& accessibility, const Form& form) {
               fails([&] { accessibility.element_from_point(200, 200); }) &&
                   fails([&] { accessibility.focused_element(0); }) &&
                   fails([&] { win32::element_from_window(handle_of(form.button)); }));
+        // Nor is it a search that ran out of bounds, which would read as
+        // "too big to tell" rather than "cannot look".
+        const auto fails_outright = [](const std::function<void()>& call) {
+            try {
+                call();
+            } catch (const SearchIncomplete&) {
+                return false;
+            } catch (const AccessibilityError&) {
+                return true;
+            }
+            return false;
+        };
+        NoElement element;
+        ElementQuery query;
+        query.name = "Salvar";
+        SearchBounds bounds;
+        check("and so do a search and the window lookup, as errors, not as searches cut short",
+              fails_outright([&] { accessibility.find_all(element, query, bounds); }) &&
+                  fails_outright([&] { accessibility.top_level_window(element); }));
         return;
     }
     print_uia_calls(*automation, form);
@@ -552,6 +781,8 @@ void read_form(Accessibility& accessibility, const Form& form) {
         },
         std::string("Formulário"));
 
+    check_search(accessibility, form, *window, *button, *edit, *password);
+
     // The inspector's own entry points, which Wine may lack.
     const ScreenRect b = window_rect(form.button);
     expect(
@@ -583,6 +814,10 @@ void check_ui_automation(Accessibility& accessibility) {
                                 form.window, reinterpret_cast<HMENU>(1002), instance, nullptr);
     form.password = CreateWindowExW(0, L"EDIT", L"segredo", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_PASSWORD, 10, 90,
                                     200, 24, form.window, reinterpret_cast<HMENU>(1003), instance, nullptr);
+    form.panel = CreateWindowExW(0, L"OmbrixCheckWindow", L"Painel", WS_CHILD | WS_VISIBLE, 230, 10, 150, 100,
+                                 form.window, reinterpret_cast<HMENU>(1004), instance, nullptr);
+    form.inner_button = CreateWindowExW(0, L"BUTTON", L"Interno", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 100,
+                                        30, form.panel, reinterpret_cast<HMENU>(1005), instance, nullptr);
     SetForegroundWindow(form.window);
     SetFocus(form.edit);
     pump(300ms);
@@ -614,6 +849,7 @@ int main() {
               win32::control_type_name_for_id(50033) == "PaneControl" &&
               win32::control_type_name_for_id(50040) == "AppBarControl" &&
               win32::control_type_name_for_id(49999).empty() && win32::control_type_name_for_id(50041).empty());
+    check_search_helpers();
     std::unique_ptr<CaptureBackend> backend;
     try {
         backend = make_capture_backend();

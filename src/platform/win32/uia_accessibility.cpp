@@ -1,6 +1,8 @@
 #include "platform/win32/uia_accessibility.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "platform/win32/uia_declarations.h"
@@ -12,6 +14,70 @@ std::string hresult_text(long hr) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(hr));
     return text;
+}
+
+std::string runtime_id_text(const tagSAFEARRAY* runtime_id) {
+    auto* array = const_cast<SAFEARRAY*>(runtime_id);
+    if (!array || SafeArrayGetDim(array) != 1) return {};
+    // An array made without its type recorded is taken by its item size.
+    VARTYPE type = VT_EMPTY;
+    if (SUCCEEDED(SafeArrayGetVartype(array, &type)) ? type != VT_I4 && type != VT_INT
+                                                     : SafeArrayGetElemsize(array) != sizeof(LONG))
+        return {};
+    LONG low = 0, high = -1;
+    SafeArrayGetLBound(array, 1, &low);
+    SafeArrayGetUBound(array, 1, &high);
+    void* data = nullptr;
+    if (high < low || FAILED(SafeArrayAccessData(array, &data))) return {};
+    const auto* items = static_cast<const LONG*>(data);
+    std::string text;
+    for (LONG i = 0; i <= high - low; ++i) {
+        if (i > 0) text += '.';
+        text += std::to_string(items[i]);
+    }
+    SafeArrayUnaccessData(array);
+    return text;
+}
+
+std::optional<int> DepthFinder::depth(const std::string& id, const std::function<Step()>& up, SearchBounds& bounds) {
+    std::vector<std::string> path{id};  // path[i]: the ancestor i levels above the element
+    for (int steps = 1; steps <= _max_depth; ++steps) {
+        if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
+        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        const Step step = up();
+        if (step.kind == Step::none) return std::nullopt;
+        if (step.kind == Step::root) {
+            remember(path, steps, true);
+            return steps;
+        }
+        if (const auto known = _known.find(step.id); !step.id.empty() && known != _known.end()) {
+            const int at_least = steps + known->second.depth;
+            if (known->second.exact) {
+                remember(path, at_least, true);
+                if (at_least > _max_depth) return std::nullopt;
+                return at_least;
+            }
+            if (at_least > _max_depth) {
+                remember(path, at_least, false);
+                return std::nullopt;
+            }
+            // Known only to be at least that deep, which does not settle it.
+        }
+        path.push_back(step.id);
+    }
+    // max_depth levels up without meeting the root.
+    remember(path, _max_depth + 1, false);
+    return std::nullopt;
+}
+
+void DepthFinder::remember(const std::vector<std::string>& path, int depth, bool exact) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i].empty()) continue;
+        const Known learnt{depth - static_cast<int>(i), exact};
+        const auto [known, added] = _known.try_emplace(path[i], learnt);
+        if (added || known->second.exact) continue;
+        if (exact || learnt.depth > known->second.depth) known->second = learnt;
+    }
 }
 
 namespace {
@@ -151,11 +217,29 @@ UiValue to_value(const VARIANT& v) {
     }
 }
 
-// Per inspection worker: the automation object, the cache request and the
-// control view walker, made once on the thread that uses them.
+// What a search reads of each element it finds (and of each child listed):
+// enough to match a query and to tell the element apart. An element read
+// this way fetches the rest of the inspection's cache the first time it is
+// asked for something else.
+constexpr PROPERTYID search_properties[] = {
+    UIA_NamePropertyId,      UIA_AutomationIdPropertyId,      UIA_ControlTypePropertyId,
+    UIA_ClassNamePropertyId, UIA_BoundingRectanglePropertyId, UIA_RuntimeIdPropertyId};
+
+bool read_by_searches(PROPERTYID id) {
+    for (const PROPERTYID p : search_properties)
+        if (p == id) return true;
+    return false;
+}
+
+// Per inspection worker: the automation object, the cache requests and the
+// control view walker, made once on the thread that uses them. `cache` has
+// everything an inspection reads, `search_cache` what a search reads and
+// `walk_cache` just the runtime id, for the steps up from a found element.
 struct ThreadAutomation {
     Com<IUIAutomation> automation;
     Com<IUIAutomationCacheRequest> cache;
+    Com<IUIAutomationCacheRequest> search_cache;
+    Com<IUIAutomationCacheRequest> walk_cache;
     Com<IUIAutomationTreeWalker> walker;
 };
 
@@ -163,7 +247,8 @@ thread_local ThreadAutomation* thread_automation = nullptr;
 
 ThreadAutomation& automation_for_thread() {
     if (thread_automation) return *thread_automation;
-    auto* made = new ThreadAutomation();  // lives as long as its thread's apartment
+    // Lives as long as its thread's apartment; freed only when a call fails.
+    auto made = std::make_unique<ThreadAutomation>();
     check(CoCreateInstance(__uuidof(CUIAutomation), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IUIAutomation),
                            reinterpret_cast<void**>(made->automation.out())));
     check(made->automation->CreateCacheRequest(made->cache.out()));
@@ -181,14 +266,36 @@ ThreadAutomation& automation_for_thread() {
          ++f)
         made->cache->AddProperty(field_id(static_cast<PatternField>(f)));
     made->cache->AddPattern(UIA_TextPatternId);
+    check(made->automation->CreateCacheRequest(made->search_cache.out()));
+    for (const PROPERTYID p : search_properties) made->search_cache->AddProperty(p);
+    check(made->automation->CreateCacheRequest(made->walk_cache.out()));
+    made->walk_cache->AddProperty(UIA_RuntimeIdPropertyId);
     check(made->automation->get_ControlViewWalker(made->walker.out()));
-    thread_automation = made;
-    return *made;
+    thread_automation = made.release();
+    return *thread_automation;
+}
+
+// The runtime id an element was read with; empty when it was not.
+std::string cached_runtime_id(IUIAutomationElement* element) {
+    Variant value;
+    if (FAILED(element->GetCachedPropertyValue(UIA_RuntimeIdPropertyId, &value.v))) return {};
+    if (value.v.vt != (VT_ARRAY | VT_I4)) return {};
+    return runtime_id_text(value.v.parray);
+}
+
+std::string text_of(const UiValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
 }
 
 class UiaElement : public UiElement {
 public:
-    explicit UiaElement(Com<IUIAutomationElement> element) : _element(std::move(element)) {}
+    // What the element was read with: the inspection's cache request, or a
+    // search's.
+    enum class Read { inspection, search };
+
+    explicit UiaElement(Com<IUIAutomationElement> element, Read read = Read::inspection)
+        : _element(std::move(element)), _read(read) {}
 
     UiValue property(Property property) override { return _cached(property_id(property)); }
 
@@ -208,6 +315,7 @@ public:
     UiValue pattern_field(PatternField field) override { return _cached(field_id(field)); }
 
     std::string text_content(std::size_t max_characters) override {
+        _read_all();
         Com<IUIAutomationTextPattern> text;
         check(_element->GetCachedPatternAs(UIA_TextPatternId, __uuidof(IUIAutomationTextPattern),
                                            reinterpret_cast<void**>(text.out())));
@@ -229,15 +337,110 @@ public:
         return std::make_unique<UiaElement>(std::move(parent));
     }
 
+    // The control view's children, each read as a search reads it. A
+    // failure anywhere in the list throws: a list cut short would make a
+    // search that walks it count too few.
+    std::vector<std::unique_ptr<UiElement>> children() override {
+        ThreadAutomation& a = automation_for_thread();
+        std::vector<std::unique_ptr<UiElement>> found;
+        Com<IUIAutomationElement> child;
+        check(a.walker->GetFirstChildElementBuildCache(_element.get(), a.search_cache.get(), child.out()));
+        while (child) {
+            if (found.size() >= max_children) throw AccessibilityError("more children than an element can have");
+            Com<IUIAutomationElement> next;
+            check(a.walker->GetNextSiblingElementBuildCache(child.get(), a.search_cache.get(), next.out()));
+            found.push_back(std::make_unique<UiaElement>(std::move(child), Read::search));
+            child = std::move(next);
+        }
+        return found;
+    }
+
+    std::string runtime_id() override {
+        if (std::string cached = cached_runtime_id(_element.get()); !cached.empty()) return cached;
+        SAFEARRAY* id = nullptr;
+        if (FAILED(_element->GetRuntimeId(&id)) || !id) return {};
+        std::string text = runtime_id_text(id);
+        SafeArrayDestroy(id);
+        return text;
+    }
+
+    IUIAutomationElement* com() const { return _element.get(); }
+
 private:
+    // A list longer than this is a provider going round in circles.
+    static constexpr std::size_t max_children = 100'000;
+
     UiValue _cached(PROPERTYID id) {
+        if (!read_by_searches(id)) _read_all();
         Variant value;
         check(_element->GetCachedPropertyValueEx(id, TRUE, &value.v));
         return to_value(value.v);
     }
 
+    // An element a search read gets the inspection's cache in one call.
+    void _read_all() {
+        if (_read == Read::inspection) return;
+        Com<IUIAutomationElement> updated;
+        check(_element->BuildUpdatedCache(automation_for_thread().cache.get(), updated.out()));
+        if (!updated) throw AccessibilityError("UI Automation gave no element for the cache request");
+        _element = std::move(updated);
+        _read = Read::inspection;
+    }
+
     Com<IUIAutomationElement> _element;
+    Read _read;
 };
+
+Com<IUIAutomationCondition> property_condition(IUIAutomation& automation, PROPERTYID id, const VARIANT& value) {
+    Com<IUIAutomationCondition> condition;
+    check(automation.CreatePropertyCondition(id, value, condition.out()));
+    return condition;
+}
+
+Com<IUIAutomationCondition> text_condition(IUIAutomation& automation, PROPERTYID id, const std::string& text) {
+    const std::wstring wide = widen(text);
+    Variant value;
+    value.v.vt = VT_BSTR;
+    value.v.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    if (!value.v.bstrVal) throw AccessibilityError("out of memory for a search condition");
+    return property_condition(automation, id, value.v);
+}
+
+// What UI Automation itself can ask of the query, with the control view's
+// condition: everything but a part of the name. Nothing when the query asks
+// for a control type UI Automation does not have (no element matches).
+Com<IUIAutomationCondition> search_condition(IUIAutomation& automation, const ElementQuery& query) {
+    std::vector<Com<IUIAutomationCondition>> parts;
+    Variant control;
+    control.v.vt = VT_BOOL;
+    control.v.boolVal = VARIANT_TRUE;
+    parts.push_back(property_condition(automation, UIA_IsControlElementPropertyId, control.v));
+    if (!query.name.empty()) parts.push_back(text_condition(automation, UIA_NamePropertyId, query.name));
+    if (!query.automation_id.empty())
+        parts.push_back(text_condition(automation, UIA_AutomationIdPropertyId, query.automation_id));
+    if (!query.control_type.empty()) {
+        const int type = control_type_id_for_name(query.control_type);
+        if (type == 0) return {};
+        Variant value;
+        value.v.vt = VT_I4;
+        value.v.lVal = type;
+        parts.push_back(property_condition(automation, UIA_ControlTypePropertyId, value.v));
+    }
+    if (!query.class_name.empty())
+        parts.push_back(text_condition(automation, UIA_ClassNamePropertyId, query.class_name));
+    if (parts.size() == 1) return std::move(parts.front());
+    std::vector<IUIAutomationCondition*> all;
+    for (const auto& part : parts) all.push_back(part.get());
+    Com<IUIAutomationCondition> condition;
+    check(automation.CreateAndConditionFromNativeArray(all.data(), static_cast<int>(all.size()), condition.out()));
+    return condition;
+}
+
+bool same_element(IUIAutomation& automation, IUIAutomationElement* one, IUIAutomationElement* other) {
+    BOOL same = FALSE;
+    check(automation.CompareElements(one, other, &same));
+    return same != FALSE;
+}
 
 class UiaAccessibility : public Accessibility {
 public:
@@ -259,6 +462,93 @@ public:
         if (!element) return nullptr;
         return std::make_unique<UiaElement>(std::move(element));
     }
+
+    // The ancestor just below the desktop, in the control view.
+    std::unique_ptr<UiElement> top_level_window(UiElement& element) override {
+        ThreadAutomation& a = automation_for_thread();
+        auto* start = dynamic_cast<UiaElement*>(&element);
+        if (!start) return nullptr;
+        Com<IUIAutomationElement> desktop;
+        check(a.automation->GetRootElement(desktop.out()));
+        if (!desktop) return nullptr;
+        Com<IUIAutomationElement> below;
+        check(a.walker->GetParentElement(start->com(), below.out()));
+        // The desktop itself, or a window already.
+        if (!below || same_element(*a.automation.get(), below.get(), desktop.get())) return nullptr;
+        for (int level = 0; level < max_levels; ++level) {
+            Com<IUIAutomationElement> above;
+            check(a.walker->GetParentElement(below.get(), above.out()));
+            if (!above) return nullptr;  // a tree without the desktop at its top
+            if (same_element(*a.automation.get(), above.get(), desktop.get())) {
+                Com<IUIAutomationElement> window;
+                check(below->BuildUpdatedCache(a.cache.get(), window.out()));
+                if (!window) return nullptr;
+                return std::make_unique<UiaElement>(std::move(window));
+            }
+            below = std::move(above);
+        }
+        return nullptr;
+    }
+
+    // One FindAll over the whole subtree, in the provider's process, then
+    // the depth of each match found by walking up from it: FindAll knows no
+    // depth. Matches come in tree order, parents before their children.
+    std::vector<FoundElement> find_all(UiElement& root, const ElementQuery& query, SearchBounds& bounds) override {
+        ThreadAutomation& a = automation_for_thread();
+        auto* top = dynamic_cast<UiaElement*>(&root);
+        if (!top) return Accessibility::find_all(root, query, bounds);
+        std::vector<FoundElement> found;
+        if (bounds.max_depth < 1) return found;
+        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        const Com<IUIAutomationCondition> condition = search_condition(*a.automation.get(), query);
+        if (!condition) return found;
+        Com<IUIAutomationElementArray> matches;
+        check(
+            top->com()->FindAllBuildCache(TreeScope_Descendants, condition.get(), a.search_cache.get(), matches.out()));
+        if (!matches) return found;
+        int count = 0;
+        check(matches->get_Length(&count));
+        DepthFinder depths(bounds.max_depth);
+        for (int i = 0; i < count; ++i) {
+            if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
+            if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+            Com<IUIAutomationElement> element;
+            check(matches->GetElement(i, element.out()));
+            if (!element) continue;
+            auto match = std::make_unique<UiaElement>(std::move(element), UiaElement::Read::search);
+            const std::string control_type = match->control_type_name();
+            // UI Automation has no condition for a part of the name.
+            if (!query_matches(query, text_of(match->property(Property::Name)),
+                               text_of(match->property(Property::AutomationId)), control_type,
+                               text_of(match->property(Property::ClassName))))
+                continue;
+            const std::string id = match->runtime_id();
+            match->com()->AddRef();
+            Com<IUIAutomationElement> current(match->com());
+            const auto up = [&]() -> DepthFinder::Step {
+                Com<IUIAutomationElement> parent;
+                check(a.walker->GetParentElementBuildCache(current.get(), a.walk_cache.get(), parent.out()));
+                if (!parent) return {DepthFinder::Step::none, {}};
+                if (same_element(*a.automation.get(), parent.get(), top->com())) return {DepthFinder::Step::root, {}};
+                std::string parent_id = cached_runtime_id(parent.get());
+                current = std::move(parent);
+                return {DepthFinder::Step::element, std::move(parent_id)};
+            };
+            if (!depths.depth(id, up, bounds)) continue;
+            FoundElement result;
+            result.runtime_id = id;
+            const UiValue rect = match->property(Property::BoundingRectangle);
+            if (const auto* r = std::get_if<ScreenRect>(&rect)) result.rect = *r;
+            result.control_type = control_type;
+            result.element = std::move(match);
+            found.push_back(std::move(result));
+        }
+        return found;
+    }
+
+private:
+    // More levels than any real tree has: past them the walk is going round.
+    static constexpr int max_levels = 1000;
 };
 
 }  // namespace

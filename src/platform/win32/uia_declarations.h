@@ -26,12 +26,19 @@
 #define OMBRIX_UIA_OWN_DECLARATIONS 1
 
 // Declared only as parameters of methods this program does not call.
-struct IUIAutomationCondition;
-struct IUIAutomationElementArray;
 struct IUIAutomationTextRangeArray;
-enum TreeScope : int;
 enum TextPatternRangeEndpoint : int;
 enum TextUnit : int;
+enum PropertyConditionFlags : int;
+
+enum TreeScope : int {
+    TreeScope_Element = 0x1,
+    TreeScope_Children = 0x2,
+    TreeScope_Descendants = 0x4,
+    TreeScope_Parent = 0x8,
+    TreeScope_Ancestors = 0x10,
+    TreeScope_Subtree = 0x7,
+};
 
 typedef void* UIA_HWND;
 
@@ -44,6 +51,14 @@ struct IUIAutomationTextRange;
 // objects are released, never deleted.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// Only made and passed on: a condition has no methods of its own.
+struct IUIAutomationCondition : public IUnknown {};
+
+struct IUIAutomationElementArray : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Length(int* length) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetElement(int index, IUIAutomationElement** element) = 0;
+};
 
 struct IUIAutomationCacheRequest : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE AddProperty(PROPERTYID propertyId) = 0;
@@ -66,6 +81,15 @@ struct IUIAutomationTreeWalker : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE GetParentElementBuildCache(IUIAutomationElement* element,
                                                                  IUIAutomationCacheRequest* cacheRequest,
                                                                  IUIAutomationElement** parent) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetFirstChildElementBuildCache(IUIAutomationElement* element,
+                                                                     IUIAutomationCacheRequest* cacheRequest,
+                                                                     IUIAutomationElement** first) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetLastChildElementBuildCache(IUIAutomationElement* element,
+                                                                    IUIAutomationCacheRequest* cacheRequest,
+                                                                    IUIAutomationElement** last) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetNextSiblingElementBuildCache(IUIAutomationElement* element,
+                                                                      IUIAutomationCacheRequest* cacheRequest,
+                                                                      IUIAutomationElement** next) = 0;
 };
 
 struct IUIAutomationElement : public IUnknown {
@@ -145,6 +169,21 @@ struct IUIAutomation : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ControlViewCondition(IUIAutomationCondition** condition) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_ContentViewCondition(IUIAutomationCondition** condition) = 0;
     virtual HRESULT STDMETHODCALLTYPE CreateCacheRequest(IUIAutomationCacheRequest** cacheRequest) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateTrueCondition(IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateFalseCondition(IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePropertyCondition(PROPERTYID propertyId, VARIANT value,
+                                                              IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreatePropertyConditionEx(PROPERTYID propertyId, VARIANT value,
+                                                                PropertyConditionFlags flags,
+                                                                IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateAndCondition(IUIAutomationCondition* condition1,
+                                                         IUIAutomationCondition* condition2,
+                                                         IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateAndConditionFromArray(SAFEARRAY* conditions,
+                                                                  IUIAutomationCondition** newCondition) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateAndConditionFromNativeArray(IUIAutomationCondition** conditions,
+                                                                        int conditionCount,
+                                                                        IUIAutomationCondition** newCondition) = 0;
 };
 
 #pragma GCC diagnostic pop
