@@ -3,10 +3,13 @@
 //   clicks   injected with XTEST, timed from the injection to the delivered
 //            click action (600 x 400 cut-out grabbed, JPEG-encoded, written)
 //   monitor  a whole-monitor capture (grab, Lanczos to 800 wide, JPEG, write)
-//   inspect  the element under a point through AT-SPI
+//   inspect  the element under a point through AT-SPI (as a click's
+//            inspection does it, the locators' checks left out)
+//   locate   the checks of the locators of the element under a point, on
+//            their own: candidates searched for in its window
 //   load     1,000 key and click events sent by xdotool as fast as it can;
 //            every one must arrive, in order per device
-// Usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | load DIR
+// Usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | locate N X Y | load DIR
 
 #include <X11/extensions/XTest.h>
 
@@ -26,6 +29,7 @@
 #include "platform/x11/x11_input.h"
 #include "recorder/element_probe.h"
 #include "recorder/input_listener.h"
+#include "recorder/locators.h"
 #include "utils/diagnostics.h"
 
 using namespace ombrix;
@@ -114,6 +118,7 @@ int bench_monitor(int count, const std::string& dir) {
 int bench_inspect(int count, int x, int y) {
     auto backend = make_capture_backend();
     ElementInspector inspector(*backend->accessibility);
+    inspector.set_locators(false);
     std::vector<double> times;
     std::string name;
     for (int i = 0; i < count; ++i) {
@@ -127,6 +132,34 @@ int bench_inspect(int count, int x, int y) {
         name = info->control_type + " \"" + info->name + "\"";
     }
     report(("inspect " + name).c_str(), times);
+    return 0;
+}
+
+int bench_locate(int count, int x, int y) {
+    auto backend = make_capture_backend();
+    Accessibility& accessibility = *backend->accessibility;
+    ElementInspector inspector(accessibility);
+    inspector.set_locators(false);
+    const auto info = inspector.inspect_at(x, y);
+    if (!info) {
+        std::fprintf(stderr, "no element at %d,%d\n", x, y);
+        return 1;
+    }
+    std::vector<double> times;
+    LocatorResult last;
+    for (int i = 0; i < count; ++i) {
+        const auto element = accessibility.element_from_point(x, y);
+        if (!element) return 1;
+        const auto start = Clock::now();
+        last = find_locators(accessibility, *element, *info, {});
+        times.push_back(ms_since(start));
+    }
+    report(("locate " + info->control_type + " \"" + info->name + "\"").c_str(), times);
+    for (const auto& candidate : last.candidates)
+        std::printf("  %s matches=%s\n", candidate.locator.c_str(),
+                    candidate.matches ? std::to_string(*candidate.matches).c_str() : "null");
+    if (!last.note.empty()) std::printf("  note: %s\n", last.note.c_str());
+    std::printf("  searches=%d\n", last.searches);
     return 0;
 }
 
@@ -193,11 +226,15 @@ int main(int argc, char** argv) {
         if (args.size() == 3 && args[0] == "monitor") return bench_monitor(std::stoi(args[1]), args[2]);
         if (args.size() == 4 && args[0] == "inspect")
             return bench_inspect(std::stoi(args[1]), std::stoi(args[2]), std::stoi(args[3]));
+        if (args.size() == 4 && args[0] == "locate")
+            return bench_locate(std::stoi(args[1]), std::stoi(args[2]), std::stoi(args[3]));
         if (args.size() == 2 && args[0] == "load") return bench_load(args[1]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | load DIR\n");
+    std::fprintf(stderr,
+                 "usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | locate N X Y | "
+                 "load DIR\n");
     return 2;
 }

@@ -41,3 +41,16 @@ awk -v o="$om" -v b="$bm" 'BEGIN {printf "whole-monitor capture (grab, Lanczos t
 echo "longest XRecord callback: ${cb} ms"
 "$bench" inspect 50 "$okx" "$oky" 2>/dev/null | sed 's/^inspect /AT-SPI inspection of /'
 "$bench" load "$work/load" 2>/dev/null
+
+# Locator checks per click, on their own: the second of two entries labelled
+# alike in a GTK form, and a row of a GTK list of 2,000 rows.
+zenity --forms --title=Formulario --text=Cadastro --add-entry=Nome --add-entry=Nome >/dev/null 2>&1 &
+desktop_pids+=($!)
+wait_for_window Formulario >/dev/null
+read -r fx fy < <(/usr/bin/python3 "$here/tests/e2e/query_locator.py" Formulario type:Edit | sed -n 3p)
+"$bench" locate 50 "$fx" "$fy" 2>/dev/null | sed 's/^locate /locator checks, form entry: /'
+seq 1 2000 | zenity --list --title=Lista --column=Item --width=400 --height=600 >/dev/null 2>&1 &
+desktop_pids+=($!)
+wait_for_window Lista >/dev/null
+read -r lx ly < <(element_center 3 "table cell")
+"$bench" locate 20 "$lx" "$ly" 2>/dev/null | sed 's/^locate /locator checks, cell of a 2,000-row list: /'

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -88,6 +89,41 @@ enum class PatternField {
 // A property's value; std::monostate when it has none.
 using UiValue = std::variant<std::monostate, std::string, long long, double, bool, ScreenRect>;
 
+class SearchIncomplete : public AccessibilityError {
+public:
+    using AccessibilityError::AccessibilityError;
+};
+
+// How far a search may go. Exhausting the nodes or passing the deadline
+// makes the search throw SearchIncomplete: a partial count would pass an
+// ambiguous locator as unique.
+struct SearchBounds {
+    int max_depth = 8;  // below the root, which is never a match itself
+    int nodes_left = 20'000;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Called at every element a search looks at: it may wait while another
+    // inspection takes its turn; the wait does not count against the
+    // deadline.
+    std::function<void()> pause_point;
+
+    // At each element looked at: one node fewer, the pause point, the
+    // deadline. Throws SearchIncomplete when either bound is passed.
+    void step() {
+        if (--nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
+        check_time();
+    }
+    // The pause point and the deadline only.
+    void check_time() {
+        if (pause_point) {
+            const auto before = std::chrono::steady_clock::now();
+            pause_point();
+            const auto paused = std::chrono::steady_clock::now() - before;
+            if (deadline != std::chrono::steady_clock::time_point::max()) deadline += paused;
+        }
+        if (std::chrono::steady_clock::now() > deadline) throw SearchIncomplete("search stopped: time");
+    }
+};
+
 class UiElement {
 public:
     virtual ~UiElement() = default;
@@ -105,6 +141,12 @@ public:
     // The children in the platform's order (the order a search visits
     // them); none where the platform cannot list them.
     virtual std::vector<std::unique_ptr<UiElement>> children() { return {}; }
+    // The children, with the search's time bound checked while they are
+    // listed where listing a long row of them takes long.
+    virtual std::vector<std::unique_ptr<UiElement>> children(SearchBounds& bounds) {
+        bounds.check_time();
+        return children();
+    }
     // Tells this element from every other one while both exist (UI
     // Automation's runtime id, AT-SPI's bus name and object path); empty
     // where the platform has none, and then the rectangle and the control
@@ -130,20 +172,6 @@ struct FoundElement {
     std::optional<ScreenRect> rect;
     std::string control_type;
     std::unique_ptr<UiElement> element;
-};
-
-// How far a search may go. Exhausting the nodes or passing the deadline
-// makes the search throw SearchIncomplete: a partial count would pass an
-// ambiguous locator as unique.
-struct SearchBounds {
-    int max_depth = 8;  // below the root, which is never a match itself
-    int nodes_left = 20'000;
-    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-};
-
-class SearchIncomplete : public AccessibilityError {
-public:
-    using AccessibilityError::AccessibilityError;
 };
 
 class Accessibility {

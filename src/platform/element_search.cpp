@@ -29,10 +29,9 @@ bool element_matches(UiElement& element, const ElementQuery& query) {
 void walk(UiElement& parent, int depth, const ElementQuery& query, SearchBounds& bounds,
           std::vector<FoundElement>& found) {
     if (depth > bounds.max_depth) return;
-    for (auto& child : parent.children()) {
+    for (auto& child : parent.children(bounds)) {
         if (!child) continue;
-        if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
-        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        bounds.step();
         if (element_matches(*child, query)) {
             FoundElement match;
             match.runtime_id = child->runtime_id();

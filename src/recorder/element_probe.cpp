@@ -1,8 +1,10 @@
 #include "recorder/element_probe.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +19,23 @@ namespace {
 // services of the inspected applications are slow and not all of them
 // take concurrent callers well.
 std::mutex inspection_lock;
+
+// A check of the typing field goes before the locators' searches: they
+// give way at their next element while a check waits, and the time they
+// wait is not theirs.
+std::atomic<int> field_checks_waiting{0};
+std::mutex turn_lock;
+std::condition_variable turn_taken;
+
+void give_way(std::unique_lock<std::mutex>& inspection) {
+    if (field_checks_waiting.load() == 0) return;
+    inspection.unlock();
+    {
+        std::unique_lock guard(turn_lock);
+        turn_taken.wait(guard, [] { return field_checks_waiting.load() == 0; });
+    }
+    inspection.lock();
+}
 
 // Whether this thread was prepared for inspections (COM on Windows).
 thread_local bool com_initialized = false;
@@ -108,7 +127,13 @@ UiValue ElementInspector::_safe_get(UiElement& element, Property property, UiVal
 std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_id,
                                                           std::optional<ScreenPoint> fallback) {
     _ensure_com();
-    std::lock_guard guard(inspection_lock);
+    ++field_checks_waiting;
+    std::unique_lock guard(inspection_lock);
+    {
+        std::lock_guard turn(turn_lock);
+        --field_checks_waiting;
+    }
+    turn_taken.notify_all();
     std::unique_ptr<UiElement> element = _accessibility.focused_element(process_id);
     if (!element && fallback) element = _accessibility.element_from_point(fallback->x, fallback->y);
     if (!element) return std::nullopt;
@@ -182,7 +207,9 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     std::string locate_line;
     if (_locate) {
         const auto located = std::chrono::steady_clock::now();
-        LocatorResult result = find_locators(_accessibility, e, info, window_title, _locator_limits);
+        LocatorLimits limits = _locator_limits;
+        limits.pause_point = [&guard] { give_way(guard); };
+        LocatorResult result = find_locators(_accessibility, e, info, window_title, limits);
         info.locators = std::move(result.candidates);
         info.locators_note = std::move(result.note);
         const auto verified =

@@ -84,6 +84,7 @@ public:
         _bounds.max_depth = limits.max_depth;
         _bounds.nodes_left = limits.max_nodes;
         _bounds.deadline = std::chrono::steady_clock::now() + limits.time;
+        _bounds.pause_point = limits.pause_point;
     }
 
     // False once the checks must stop: enough verified, or the time, the

@@ -9,6 +9,7 @@
 // Runs on the inspection workers, with the live element at hand.
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@ struct LocatorLimits {
     int max_nodes = 20'000;  // elements looked at, all searches together
     int max_depth = 8;
     std::size_t enough = 2;  // verified candidates to stop at
+    // Called at every element the searches look at (see SearchBounds).
+    std::function<void()> pause_point;
 };
 
 struct LocatorResult {

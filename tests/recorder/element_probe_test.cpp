@@ -212,5 +212,35 @@ TEST_F(ElementInspectorTest, OneInspectionAtATimeAndThreadsPreparedOnce) {
     EXPECT_EQ(tree.initialized_threads(), 3);
 }
 
+// A check of the typing field does not wait for a click's locator searches:
+// they give way at their next element.
+TEST_F(ElementInspectorTest, AFieldCheckGoesBeforeLocatorSearches) {
+    const int window = tree.add(node("WindowControl", "Cadastro"));
+    Node field = node("EditControl", "Senha", {0, 0, 10, 10}, window);
+    field.properties[Property::IsPassword] = true;
+    const int field_index = tree.add(field);
+    for (int i = 0; i < 200; ++i) tree.add(node("EditControl", "", {}, window));
+    tree.set_focused(field_index);
+    LocatorLimits limits;
+    limits.time = std::chrono::minutes(1);
+    inspector.set_locators(true, limits);
+    // Each element of the window is looked at slowly: 200 x 20 ms.
+    tree.set_children_delay(std::chrono::milliseconds(20));
+
+    std::atomic<bool> inspected{false};
+    std::thread click([&] {
+        inspector.inspect_at(5, 5, "Cadastro");
+        inspected = true;
+    });
+    while (tree.children_listed() < 3) std::this_thread::yield();  // the searches are under way
+    const auto typing = inspector.typing_field(0, std::nullopt);
+    EXPECT_FALSE(inspected);  // it did not wait for them
+    ASSERT_TRUE(typing);
+    EXPECT_TRUE(typing->is_password);
+    tree.close_all();  // ends the searches
+    click.join();
+    diagnostics.take();
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -42,8 +42,7 @@ std::string runtime_id_text(const tagSAFEARRAY* runtime_id) {
 std::optional<int> DepthFinder::depth(const std::string& id, const std::function<Step()>& up, SearchBounds& bounds) {
     std::vector<std::string> path{id};  // path[i]: the ancestor i levels above the element
     for (int steps = 1; steps <= _max_depth; ++steps) {
-        if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
-        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        bounds.step();
         const Step step = up();
         if (step.kind == Step::none) return std::nullopt;
         if (step.kind == Step::root) {
@@ -499,7 +498,7 @@ public:
         if (!top) return Accessibility::find_all(root, query, bounds);
         std::vector<FoundElement> found;
         if (bounds.max_depth < 1) return found;
-        if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+        bounds.check_time();
         const Com<IUIAutomationCondition> condition = search_condition(*a.automation.get(), query);
         if (!condition) return found;
         Com<IUIAutomationElementArray> matches;
@@ -510,8 +509,7 @@ public:
         check(matches->get_Length(&count));
         DepthFinder depths(bounds.max_depth);
         for (int i = 0; i < count; ++i) {
-            if (--bounds.nodes_left < 0) throw SearchIncomplete("search stopped: too many elements");
-            if (std::chrono::steady_clock::now() > bounds.deadline) throw SearchIncomplete("search stopped: time");
+            bounds.step();
             Com<IUIAutomationElement> element;
             check(matches->GetElement(i, element.out()));
             if (!element) continue;

@@ -278,6 +278,13 @@ public:
     }
 
     std::vector<std::unique_ptr<UiElement>> children() override {
+        SearchBounds unbounded;
+        return children(unbounded);
+    }
+
+    // A table that makes its rows on demand may list thousands; the time
+    // bound is checked at each.
+    std::vector<std::unique_ptr<UiElement>> children(SearchBounds& bounds) override {
         AtspiAccessible* o = _object.get();
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(o, &error);
@@ -285,6 +292,7 @@ public:
         std::vector<std::unique_ptr<UiElement>> found;
         found.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (gint i = 0; i < count; ++i) {
+            bounds.check_time();
             GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(o, i, &error));
             if (error) {  // gone since the count: the others may still be there
                 g_error_free(error);
