@@ -42,6 +42,19 @@ start_desktop() {
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 }
 
+# `desktop_workspace` makes $work, a scratch directory removed at exit
+# together with the desktop; points HOME, the program's home, its
+# screenshots and its credential store into it; sets a UTF-8 locale; and
+# starts the desktop (a test without one fails at once).
+desktop_workspace() {
+  work=$(mktemp -d)
+  trap 'stop_desktop; rm -rf "$work"' EXIT
+  export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory SCREENSHOT_DIR="$work/shots"
+  export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  mkdir -p "$HOME" "$OMBRIX_HOME"
+  start_desktop || { echo "FAIL - no virtual display"; exit 1; }
+}
+
 # `wait_for_window TITLE` prints the window's id once it is mapped.
 wait_for_window() {
   local id=""

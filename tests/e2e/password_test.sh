@@ -11,16 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/check.sh"
 source "$here/desktop.sh"
 
-work=$(mktemp -d)
-trap 'stop_desktop; rm -rf "$work"' EXIT
-export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory SCREENSHOT_DIR="$work/shots"
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
+desktop_workspace
 # The password-field check is bounded for users at 300 ms; on this shared
 # machine the bound would make the test a race against load, so it is wide.
 export OMBRIX_FIELD_CHECK_MS=10000
-mkdir -p "$HOME" "$OMBRIX_HOME"
-
-start_desktop || { echo "FAIL - no virtual display"; exit 1; }
 
 zenity --password --username --title=Acesso >"$work/zenity_out" 2>/dev/null &
 zenity_pid=$!

@@ -10,13 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../lib/check.sh"
 source "$here/desktop.sh"
 
-work=$(mktemp -d)
-trap 'stop_desktop; rm -rf "$work"' EXIT
-export HOME="$work/home" OMBRIX_HOME="$work/app" OMBRIX_CREDENTIAL_STORE=memory SCREENSHOT_DIR="$work/shots"
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-mkdir -p "$HOME" "$OMBRIX_HOME"
-
-start_desktop || { echo "FAIL - no virtual display"; exit 1; }
+desktop_workspace
 
 zenity --entry --title=Cadastro --text="Nome do cliente:" >/dev/null 2>&1 &
 desktop_pids+=($!)
