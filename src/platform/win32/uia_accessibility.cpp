@@ -231,15 +231,20 @@ bool read_by_searches(PROPERTYID id) {
 }
 
 // Per inspection worker: the automation object, the cache requests and the
-// control view walker, made once on the thread that uses them. `cache` has
-// everything an inspection reads, `search_cache` what a search reads and
-// `walk_cache` just the runtime id, for the steps up from a found element.
+// walkers, made once on the thread that uses them. `cache` has everything
+// an inspection reads, `search_cache` what a search reads and `walk_cache`
+// just the runtime id, for the steps up from a found element. An
+// inspection walks the control view (`walker`); a search walks the raw view
+// (`raw_walker`, and the search caches filter nothing out), as RPA.Windows'
+// searches do through the uiautomation package, so that depths and
+// `index:` count the same elements.
 struct ThreadAutomation {
     Com<IUIAutomation> automation;
     Com<IUIAutomationCacheRequest> cache;
     Com<IUIAutomationCacheRequest> search_cache;
     Com<IUIAutomationCacheRequest> walk_cache;
     Com<IUIAutomationTreeWalker> walker;
+    Com<IUIAutomationTreeWalker> raw_walker;
 };
 
 thread_local ThreadAutomation* thread_automation = nullptr;
@@ -269,7 +274,12 @@ ThreadAutomation& automation_for_thread() {
     for (const PROPERTYID p : search_properties) made->search_cache->AddProperty(p);
     check(made->automation->CreateCacheRequest(made->walk_cache.out()));
     made->walk_cache->AddProperty(UIA_RuntimeIdPropertyId);
+    Com<IUIAutomationCondition> raw_view;
+    check(made->automation->get_RawViewCondition(raw_view.out()));
+    check(made->search_cache->put_TreeFilter(raw_view.get()));
+    check(made->walk_cache->put_TreeFilter(raw_view.get()));
     check(made->automation->get_ControlViewWalker(made->walker.out()));
+    check(made->automation->get_RawViewWalker(made->raw_walker.out()));
     thread_automation = made.release();
     return *thread_automation;
 }
@@ -336,18 +346,18 @@ public:
         return std::make_unique<UiaElement>(std::move(parent));
     }
 
-    // The control view's children, each read as a search reads it. A
+    // The raw view's children, each read as a search reads it. A
     // failure anywhere in the list throws: a list cut short would make a
     // search that walks it count too few.
     std::vector<std::unique_ptr<UiElement>> children() override {
         ThreadAutomation& a = automation_for_thread();
         std::vector<std::unique_ptr<UiElement>> found;
         Com<IUIAutomationElement> child;
-        check(a.walker->GetFirstChildElementBuildCache(_element.get(), a.search_cache.get(), child.out()));
+        check(a.raw_walker->GetFirstChildElementBuildCache(_element.get(), a.search_cache.get(), child.out()));
         while (child) {
             if (found.size() >= max_children) throw AccessibilityError("more children than an element can have");
             Com<IUIAutomationElement> next;
-            check(a.walker->GetNextSiblingElementBuildCache(child.get(), a.search_cache.get(), next.out()));
+            check(a.raw_walker->GetNextSiblingElementBuildCache(child.get(), a.search_cache.get(), next.out()));
             found.push_back(std::make_unique<UiaElement>(std::move(child), Read::search));
             child = std::move(next);
         }
@@ -405,15 +415,11 @@ Com<IUIAutomationCondition> text_condition(IUIAutomation& automation, PROPERTYID
     return property_condition(automation, id, value.v);
 }
 
-// What UI Automation itself can ask of the query, with the control view's
-// condition: everything but a part of the name. Nothing when the query asks
+// What UI Automation itself can ask of the query: everything but a part of
+// the name; FindAll searches the raw view. Nothing when the query asks
 // for a control type UI Automation does not have (no element matches).
 Com<IUIAutomationCondition> search_condition(IUIAutomation& automation, const ElementQuery& query) {
     std::vector<Com<IUIAutomationCondition>> parts;
-    Variant control;
-    control.v.vt = VT_BOOL;
-    control.v.boolVal = VARIANT_TRUE;
-    parts.push_back(property_condition(automation, UIA_IsControlElementPropertyId, control.v));
     if (!query.name.empty()) parts.push_back(text_condition(automation, UIA_NamePropertyId, query.name));
     if (!query.automation_id.empty())
         parts.push_back(text_condition(automation, UIA_AutomationIdPropertyId, query.automation_id));
@@ -427,6 +433,11 @@ Com<IUIAutomationCondition> search_condition(IUIAutomation& automation, const El
     }
     if (!query.class_name.empty())
         parts.push_back(text_condition(automation, UIA_ClassNamePropertyId, query.class_name));
+    if (parts.empty()) {  // only a part of the name: every element, filtered here
+        Com<IUIAutomationCondition> every;
+        check(automation.CreateTrueCondition(every.out()));
+        return every;
+    }
     if (parts.size() == 1) return std::move(parts.front());
     std::vector<IUIAutomationCondition*> all;
     for (const auto& part : parts) all.push_back(part.get());
@@ -525,7 +536,7 @@ public:
             Com<IUIAutomationElement> current(match->com());
             const auto up = [&]() -> DepthFinder::Step {
                 Com<IUIAutomationElement> parent;
-                check(a.walker->GetParentElementBuildCache(current.get(), a.walk_cache.get(), parent.out()));
+                check(a.raw_walker->GetParentElementBuildCache(current.get(), a.walk_cache.get(), parent.out()));
                 if (!parent) return {DepthFinder::Step::none, {}};
                 if (same_element(*a.automation.get(), parent.get(), top->com())) return {DepthFinder::Step::root, {}};
                 std::string parent_id = cached_runtime_id(parent.get());

@@ -63,6 +63,11 @@ struct IUIAutomationElementArray : public IUnknown {
 struct IUIAutomationCacheRequest : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE AddProperty(PROPERTYID propertyId) = 0;
     virtual HRESULT STDMETHODCALLTYPE AddPattern(PATTERNID patternId) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Clone(IUIAutomationCacheRequest** clonedRequest) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_TreeScope(TreeScope* scope) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_TreeScope(TreeScope scope) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_TreeFilter(IUIAutomationCondition** filter) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_TreeFilter(IUIAutomationCondition* filter) = 0;
 };
 
 struct IUIAutomationTreeWalker : public IUnknown {
