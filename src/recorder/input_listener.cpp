@@ -233,17 +233,22 @@ void InputListener::_attach_window_locator(const ActionPtr& action, WindowHandle
         if (window == 0) window = get_foreground_hwnd(*_backend.windows);
         if (window == 0) return;
         std::optional<std::string> locator;
+        std::uint64_t generation = 0;
         {
             std::lock_guard guard(_window_locator_lock);
+            generation = _window_generation;
             if (const auto known = _window_locators.find(window); known != _window_locators.end())
                 locator = known->second;
         }
         if (!locator) {
             locator = window_locator(window_facts(*_backend.windows), window);
             std::lock_guard guard(_window_locator_lock);
-            _window_locators.emplace(window, *locator);
+            // Kept only when no window came or went while it was found.
+            if (generation == _window_generation) _window_locators.emplace(window, *locator);
         }
-        if (_running && !locator->empty()) action->set_window_locator(std::move(*locator));
+        // Unlike a late element, a late window locator is kept: it describes
+        // the window as it was, and the end of a run waits for it.
+        if (!locator->empty()) action->set_window_locator(std::move(*locator));
     } catch (...) {
     }
 }
@@ -298,6 +303,15 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
 void InputListener::_check_new_windows() {
     try {
         const auto windows = get_visible_windows(*_backend.windows);
+        std::set<WindowHandle> now;
+        for (const auto& entry : windows) now.insert(entry.first);
+        // A window that came or went can make a window locator match one
+        // window more or fewer: they are found again.
+        if (now != _known_windows) {
+            std::lock_guard guard(_window_locator_lock);
+            _window_locators.clear();
+            ++_window_generation;
+        }
         const std::uint32_t own_process = _backend.windows->current_process_id();
         for (const auto& [handle, title] : windows) {
             if (_known_windows.count(handle)) continue;
@@ -309,8 +323,6 @@ void InputListener::_check_new_windows() {
             action->window_title = title;
             _deliver(action, handle);
         }
-        std::set<WindowHandle> now;
-        for (const auto& entry : windows) now.insert(entry.first);
         _known_windows = std::move(now);
     } catch (...) {
     }

@@ -154,6 +154,7 @@ private:
 
     std::mutex _window_locator_lock;
     std::map<WindowHandle, std::string> _window_locators;  // empty: none is unique
+    std::uint64_t _window_generation = 0;                  // windows came or went this often
 
     std::map<std::string, std::string> _secret_variables;  // field identity -> variable; keyboard thread only
     std::atomic<int> _field_check_failures{0};

@@ -257,6 +257,26 @@ TEST_F(InputListenerTest, NewWindowsAndFocusChangesAtTheNextClick) {
     EXPECT_TRUE(delivered()[2]->screenshot_path.empty());
 }
 
+// Each action gets the locator of its window; one found while a window
+// was alone is found again once another of the same program has opened.
+TEST_F(InputListenerTest, WindowLocatorsFollowTheOpenWindows) {
+    start();
+    input().click(10, 10);
+    input().type("a");
+    input().tap(named_key(NamedKey::enter));
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(5)));      // found before the next window
+    windows().add_window({300, "Outra", ScreenRect{0, 0, 10, 10}, true, 50});  // notepad.exe as well
+    input().click(10, 10);
+    listener->stop();
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(5)));
+    EXPECT_THAT(summary(), ElementsAre("click", "type_text:a", "press_keys:enter", "app_opened:notepad.exe", "click"));
+    std::vector<std::string> locators;
+    for (const auto& action : delivered()) locators.push_back(action->window_locator());
+    EXPECT_THAT(locators, ElementsAre("executable:notepad.exe", "executable:notepad.exe", "executable:notepad.exe",
+                                      "executable:notepad.exe and name:Outra",
+                                      "executable:notepad.exe and subname:\"Bloco de Notas\""));
+}
+
 TEST_F(InputListenerTest, EmptyTitleAtStartRecordsNoFirstChange) {
     windows().set_foreground(0);
     start();
