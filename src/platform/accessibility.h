@@ -89,6 +89,18 @@ enum class PatternField {
 // A property's value; std::monostate when it has none.
 using UiValue = std::variant<std::monostate, std::string, long long, double, bool, ScreenRect>;
 
+// A property's text; empty when it has none or is not text.
+inline std::string text_of(const UiValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
+}
+
+// A property's rectangle; nothing when it is not one.
+inline std::optional<ScreenRect> rect_of(const UiValue& value) {
+    if (const auto* rect = std::get_if<ScreenRect>(&value)) return *rect;
+    return std::nullopt;
+}
+
 class SearchIncomplete : public AccessibilityError {
 public:
     using AccessibilityError::AccessibilityError;

@@ -5,24 +5,18 @@
 namespace ombrix {
 namespace {
 
-std::string text_property(UiElement& element, Property property) {
-    const UiValue value = element.property(property);
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return {};
-}
-
 // Reads only what the query asks, the cheapest first, and stops at the
 // first difference: on a walk most elements fail the control type.
 bool element_matches(UiElement& element, const ElementQuery& query) {
     if (!query.control_type.empty() && element.control_type_name() != query.control_type) return false;
-    if (!query.automation_id.empty() && text_property(element, Property::AutomationId) != query.automation_id)
+    if (!query.automation_id.empty() && text_of(element.property(Property::AutomationId)) != query.automation_id)
         return false;
     if (!query.name.empty() || !query.name_part.empty()) {
-        const std::string name = text_property(element, Property::Name);
+        const std::string name = text_of(element.property(Property::Name));
         if (!query.name.empty() && name != query.name) return false;
         if (!query.name_part.empty() && name.find(query.name_part) == std::string::npos) return false;
     }
-    if (!query.class_name.empty() && text_property(element, Property::ClassName) != query.class_name) return false;
+    if (!query.class_name.empty() && text_of(element.property(Property::ClassName)) != query.class_name) return false;
     return true;
 }
 
@@ -35,8 +29,7 @@ void walk(UiElement& parent, int depth, const ElementQuery& query, SearchBounds&
         if (element_matches(*child, query)) {
             FoundElement match;
             match.runtime_id = child->runtime_id();
-            const UiValue rect = child->property(Property::BoundingRectangle);
-            if (const auto* r = std::get_if<ScreenRect>(&rect)) match.rect = *r;
+            match.rect = rect_of(child->property(Property::BoundingRectangle));
             match.control_type = child->control_type_name();
             match.element = std::move(child);
             found.push_back(std::move(match));

@@ -42,11 +42,6 @@ thread_local bool com_initialized = false;
 
 constexpr std::size_t TEXT_CONTENT_LIMIT = 500;
 
-std::string as_text(const UiValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return {};
-}
-
 long long as_integer(const UiValue& value, long long fallback) {
     if (const auto* number = std::get_if<long long>(&value)) return *number;
     if (const auto* real = std::get_if<double>(&value)) return static_cast<long long>(*real);
@@ -139,13 +134,13 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
     if (!element) return std::nullopt;
     TypingField field;
     field.is_password = as_bool(element->property(Property::IsPassword), false);
-    field.name = as_text(_safe_get(*element, Property::Name, std::string()));
+    field.name = text_of(_safe_get(*element, Property::Name, std::string()));
     std::string rect;
     const UiValue bounds = _safe_get(*element, Property::BoundingRectangle, UiValue{});
     if (const auto* r = std::get_if<ScreenRect>(&bounds))
         rect = std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
                std::to_string(r->bottom);
-    field.identity = field.name + "\x1f" + as_text(_safe_get(*element, Property::AutomationId, std::string())) +
+    field.identity = field.name + "\x1f" + text_of(_safe_get(*element, Property::AutomationId, std::string())) +
                      "\x1f" + element->control_type_name() + "\x1f" + rect;
     return field;
 }
@@ -159,10 +154,10 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     try {
         element = _accessibility.element_from_point(x, y);
         if (!element) return std::nullopt;
-        info.name = as_text(element->property(Property::Name));
-        info.automation_id = as_text(element->property(Property::AutomationId));
+        info.name = text_of(element->property(Property::Name));
+        info.automation_id = text_of(element->property(Property::AutomationId));
         info.control_type = element->control_type_name();
-        info.class_name = as_text(element->property(Property::ClassName));
+        info.class_name = text_of(element->property(Property::ClassName));
     } catch (...) {
         element.reset();
         guard.unlock();
@@ -170,14 +165,14 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
         return std::nullopt;
     }
     UiElement& e = *element;
-    info.framework_id = as_text(_safe_get(e, Property::FrameworkId, std::string()));
-    info.localized_control_type = as_text(_safe_get(e, Property::LocalizedControlType, std::string()));
+    info.framework_id = text_of(_safe_get(e, Property::FrameworkId, std::string()));
+    info.localized_control_type = text_of(_safe_get(e, Property::LocalizedControlType, std::string()));
     info.process_id = as_integer(_safe_get(e, Property::ProcessId, 0LL), 0);
-    info.help_text = as_text(_safe_get(e, Property::HelpText, std::string()));
-    info.accelerator_key = as_text(_safe_get(e, Property::AcceleratorKey, std::string()));
-    info.access_key = as_text(_safe_get(e, Property::AccessKey, std::string()));
-    info.aria_role = as_text(_safe_get(e, Property::AriaRole, std::string()));
-    info.aria_properties = as_text(_safe_get(e, Property::AriaProperties, std::string()));
+    info.help_text = text_of(_safe_get(e, Property::HelpText, std::string()));
+    info.accelerator_key = text_of(_safe_get(e, Property::AcceleratorKey, std::string()));
+    info.access_key = text_of(_safe_get(e, Property::AccessKey, std::string()));
+    info.aria_role = text_of(_safe_get(e, Property::AriaRole, std::string()));
+    info.aria_properties = text_of(_safe_get(e, Property::AriaProperties, std::string()));
     info.is_enabled = as_bool(_safe_get(e, Property::IsEnabled, true), true);
     info.is_offscreen = as_bool(_safe_get(e, Property::IsOffscreen, false), false);
 
@@ -188,15 +183,15 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     }
     try {
         if (e.supports(Pattern::Value)) {
-            info.value = as_text(e.pattern_field(PatternField::ValueValue));
+            info.value = text_of(e.pattern_field(PatternField::ValueValue));
             info.is_read_only = as_bool(e.pattern_field(PatternField::ValueIsReadOnly), false);
         }
     } catch (...) {
     }
     try {
         if (e.supports(Pattern::LegacyIAccessible)) {
-            info.legacy_description = as_text(e.pattern_field(PatternField::LegacyDescription));
-            info.legacy_value = as_text(e.pattern_field(PatternField::LegacyValue));
+            info.legacy_description = text_of(e.pattern_field(PatternField::LegacyDescription));
+            info.legacy_value = text_of(e.pattern_field(PatternField::LegacyValue));
             info.legacy_role = as_integer(e.pattern_field(PatternField::LegacyRole), 0);
         }
     } catch (...) {
@@ -294,11 +289,11 @@ std::vector<ParentEntry> ElementInspector::_build_parent_chain(UiElement& elemen
             const std::string type = current->control_type_name();
             if (type.empty() || type == "PaneControl" || type == "DesktopControl") break;
             ParentEntry entry;
-            entry.name = as_text(current->property(Property::Name));
-            entry.automation_id = as_text(current->property(Property::AutomationId));
+            entry.name = text_of(current->property(Property::Name));
+            entry.automation_id = text_of(current->property(Property::AutomationId));
             entry.control_type = type;
-            entry.class_name = as_text(current->property(Property::ClassName));
-            entry.framework_id = as_text(_safe_get(*current, Property::FrameworkId, std::string()));
+            entry.class_name = text_of(current->property(Property::ClassName));
+            entry.framework_id = text_of(_safe_get(*current, Property::FrameworkId, std::string()));
             chain.push_back(std::move(entry));
             current = current->parent();
         }

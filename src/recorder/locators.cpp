@@ -65,16 +65,9 @@ struct Identity {
 Identity identity_of(UiElement& element) {
     Identity identity;
     identity.runtime_id = element.runtime_id();
-    const UiValue rect = element.property(Property::BoundingRectangle);
-    if (const auto* r = std::get_if<ScreenRect>(&rect)) identity.rect = *r;
+    identity.rect = rect_of(element.property(Property::BoundingRectangle));
     identity.control_type = element.control_type_name();
     return identity;
-}
-
-std::string text_of(UiElement& element, Property property) {
-    const UiValue value = element.property(property);
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return {};
 }
 
 class Verifier {
@@ -214,9 +207,10 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
     const ElementQuery base = element_query(info.name, info.control_type, info.class_name, false);
 
     std::unique_ptr<UiElement> window;
-    Identity target;
+    // The inspection has read the rectangle and the type already.
+    Identity target{{}, info.bounding_rect, info.control_type};
     try {
-        target = identity_of(element);
+        target.runtime_id = element.runtime_id();
         window = accessibility.top_level_window(element);
     } catch (const std::exception&) {
     }
@@ -256,13 +250,13 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
                 FoundElement as_found{ancestor_identity.runtime_id, ancestor_identity.rect,
                                       ancestor_identity.control_type, nullptr};
                 if (window_identity.is(as_found)) break;
-                const std::string id = text_of(*ancestor, Property::AutomationId);
+                const std::string id = text_of(ancestor->property(Property::AutomationId));
                 ElementQuery query;
                 if (!id.empty() && !looks_generated_id(id, window_title))
                     query.automation_id = id;
                 else
-                    query =
-                        element_query(text_of(*ancestor, Property::Name), ancestor_identity.control_type, {}, false);
+                    query = element_query(text_of(ancestor->property(Property::Name)), ancestor_identity.control_type,
+                                          {}, false);
                 if (!query.automation_id.empty() || !query.name.empty() || !query.name_part.empty()) {
                     auto found = verifier.search(*window, query);
                     if (found && found->size() == 1 && ancestor_identity.is(found->front())) {

@@ -44,6 +44,7 @@ struct FakeWindow {
         info.automation_id = std::get<std::string>(n.properties.at(Property::AutomationId));
         info.class_name = std::get<std::string>(n.properties.at(Property::ClassName));
         info.control_type = n.control_type;
+        info.bounding_rect = std::get<ScreenRect>(n.properties.at(Property::BoundingRectangle));
         return info;
     }
     LocatorResult locate(int index, const std::string& title = "Cadastro", LocatorLimits limits = {}) {
@@ -182,7 +183,12 @@ TEST(LocatorsTest, AWindowThatClosedBeforeTheCheck) {
     w.tree.close_all();
     const LocatorResult result = w.locate(1);
     EXPECT_EQ(result.candidates, (Candidates{{"name:OK and type:Button", std::nullopt}}));
-    EXPECT_EQ(result.note, "a janela do elemento não foi encontrada");
+    EXPECT_EQ(result.note, "a janela não respondeu ou fechou antes da verificação");
+
+    // A window clicked itself has no window above it to search.
+    FakeWindow top;
+    top.build({{-1, "Window", "Cadastro", "", ""}});
+    EXPECT_EQ(top.locate(0).note, "a janela do elemento não foi encontrada");
 
     FakeWindow listing_fails;
     listing_fails.failing_listing = {0};

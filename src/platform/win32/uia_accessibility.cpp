@@ -292,11 +292,6 @@ std::string cached_runtime_id(IUIAutomationElement* element) {
     return runtime_id_text(value.v.parray);
 }
 
-std::string text_of(const UiValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return {};
-}
-
 class UiaElement : public UiElement {
 public:
     // What the element was read with: the inspection's cache request, or a
@@ -546,8 +541,7 @@ public:
             if (!depths.depth(id, up, bounds)) continue;
             FoundElement result;
             result.runtime_id = id;
-            const UiValue rect = match->property(Property::BoundingRectangle);
-            if (const auto* r = std::get_if<ScreenRect>(&rect)) result.rect = *r;
+            result.rect = rect_of(match->property(Property::BoundingRectangle));
             result.control_type = control_type;
             result.element = std::move(match);
             found.push_back(std::move(result));
