@@ -10,15 +10,30 @@ stop_desktop() {
 }
 
 start_desktop() {
-  local fd_file
-  fd_file=$(mktemp)
-  # -displayfd: the server picks a free display number and writes it.
-  Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$fd_file" 2>/dev/null &
-  desktop_pids+=($!)
-  for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
-  export DISPLAY=":$(head -n1 "$fd_file")"
-  rm -f "$fd_file"
-  [ "$DISPLAY" != ":" ] || return 1
+  local fd_file server try
+  # -displayfd: the server picks a free display number and writes it. A
+  # server started beside another one (tests run two at a time) has been
+  # seen to name a display it then did not serve: the display counts only
+  # once it answers, and a server that does not answer is replaced.
+  for try in 1 2 3; do
+    fd_file=$(mktemp)
+    Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$fd_file" 2>/dev/null &
+    server=$!
+    desktop_pids+=($server)
+    for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(head -n1 "$fd_file")"
+    rm -f "$fd_file"
+    if [ "$DISPLAY" != ":" ]; then
+      for _ in $(seq 100); do
+        kill -0 "$server" 2>/dev/null || break
+        xprop -root >/dev/null 2>&1 && break 2
+        sleep 0.1
+      done
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    [ "$try" = 3 ] && return 1
+  done
   desktop_log=$(mktemp)
   /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
   desktop_pids+=($!)
