@@ -1,9 +1,13 @@
-// Robot Framework's own parse of a script (robot --dryrun) in a temporary
-// directory, with a time limit, through the first Python that has it.
+// Robot Framework's own parse of a script (robot --dryrun) in a private
+// temporary folder, with a time limit, through the first Python that has
+// it. The script is untrusted: Robot Framework first reads it without
+// running it (robot_guard.py tokens), the recorder decides on that reading
+// whether it may be dry-run, and the dry run itself runs under the guard.
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -13,11 +17,15 @@
 #include "generator/robot_cells.h"
 #include "generator/robot_formatter.h"
 #include "generator/script_imports.h"
+#include "generator/script_tokens.h"
 #include "utils/diagnostics.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
+
+extern const std::string_view ROBOT_GUARD;
+
 namespace {
 
 const char* NOT_FOUND = "Warning: Robot Framework not found in PATH, skipping dryrun validation";
@@ -45,20 +53,36 @@ class checkpoint_library:
 struct Attempt {
     enum class Outcome { NotFound, TimedOut, Finished } outcome = Outcome::NotFound;
     int exit_code = 0;
+    std::string standard_output;
     std::string output;  // standard output, a line feed, standard error
     std::string error_output;
 };
 
-Attempt run(const QString& program, QStringList arguments, const QString& directory, const QString& script_path,
-            int timeout_ms) {
+// Exit code of the guard when the interpreter has no Robot Framework.
+constexpr int NO_ROBOT = 3;
+
+// What the child may see of this process's environment: enough for an
+// interpreter (and a launcher or version shim) to start and find its own
+// packages, none of the program's settings or secrets, no ROBOT_OPTIONS.
+// The user's PYTHONPATH (where Robot Framework may be) reaches the guard
+// under a name of its own, because the interpreter runs with -E.
+QProcessEnvironment child_environment(const QString& directory) {
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const char* name : {"PATH", "HOME", "USERPROFILE", "APPDATA", "LOCALAPPDATA", "SYSTEMROOT", "SYSTEMDRIVE",
+                             "WINDIR", "PATHEXT", "LANG", "LC_ALL", "LC_CTYPE", "PYENV_VERSION"}) {
+        if (system.contains(name)) environment.insert(name, system.value(name));
+    }
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"}) environment.insert(name, QDir::toNativeSeparators(directory));
+    if (system.contains("PYTHONPATH")) environment.insert("OMBRIX_ROBOT_PYTHONPATH", system.value("PYTHONPATH"));
+    return environment;
+}
+
+Attempt run(const QString& program, const QStringList& arguments, const QString& directory, int timeout_ms) {
     Attempt attempt;
-    if (QStandardPaths::findExecutable(program).isEmpty()) return attempt;
-    arguments << "-m"
-              << "robot"
-              << "--dryrun"
-              << "--outputdir" << directory << script_path;
     QProcess process;
     process.setWorkingDirectory(directory);
+    process.setProcessEnvironment(child_environment(directory));
     process.start(program, arguments);  // no shell
     if (!process.waitForStarted(timeout_ms)) return attempt;
     if (!process.waitForFinished(timeout_ms)) {
@@ -69,9 +93,9 @@ Attempt run(const QString& program, QStringList arguments, const QString& direct
     }
     attempt.outcome = Attempt::Outcome::Finished;
     attempt.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    const std::string out = QString::fromLocal8Bit(process.readAllStandardOutput()).toStdString();
+    attempt.standard_output = QString::fromLocal8Bit(process.readAllStandardOutput()).toStdString();
     attempt.error_output = QString::fromLocal8Bit(process.readAllStandardError()).toStdString();
-    attempt.output = out + "\n" + attempt.error_output;
+    attempt.output = attempt.standard_output + "\n" + attempt.error_output;
     return attempt;
 }
 
@@ -345,41 +369,111 @@ bool write_file(const QString& path, std::string_view content, std::string& erro
     return true;
 }
 
+DryRunResult timed_out() {
+    return {false, "Dryrun validation timed out after 10 seconds", DryRunOutcome::TimedOut, {}, {}};
+}
+
+DryRunResult refused(const std::vector<UnsafeUse>& uses) {
+    DryRunResult result{
+        false, "Dryrun not run: the script " + describe_unsafe_uses(uses), DryRunOutcome::Refused, {}, {}};
+    for (const auto& use : uses) {
+        result.errors.push_back((use.line > 0 ? "Line " + std::to_string(use.line) + ": " : std::string()) + use.what +
+                                "; generated scripts never do this");
+    }
+    return result;
+}
+
+// The guard stopped something the checks let through.
+DryRunResult stopped(const std::vector<std::string>& blocked) {
+    DryRunResult result{false,
+                        "Dryrun stopped: the script tried to run what a dry run never runs:\n" + joined(blocked),
+                        DryRunOutcome::Refused,
+                        blocked,
+                        {}};
+    diagnostic_line("Dryrun guard: " + blocked.front());
+    return result;
+}
+
+// A folder of the user's own (mode 0700) under the cache folder, not the
+// shared temporary folder, where other users could plant files that
+// interpreters and version shims read from their working folder.
+QString private_folder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty()) return {};
+    const QString folder = cache + "/ombrix-recorder";
+    if (!QDir().mkpath(folder)) return {};
+    const bool owner_only =
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+#ifdef Q_OS_WIN
+    // The per-user local application data folder is the user's alone; Qt
+    // sets no access lists there.
+    return folder;
+#else
+    return owner_only ? folder : QString();
+#endif
+}
+
 }  // namespace
 
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options) {
-    // A dry run imports the script's libraries and evaluates its inline
-    // Python: a script that uses anything but what generated scripts use
-    // is not loaded at all.
-    if (const auto unsafe = unsafe_uses(script); !unsafe.empty()) {
-        DryRunResult refused{
-            false, "Dryrun not run: the script " + describe_unsafe_uses(unsafe), DryRunOutcome::Refused, {}, {}};
-        for (const auto& use : unsafe)
-            refused.errors.push_back("Line " + std::to_string(use.line) + ": " + use.what +
-                                     "; generated scripts never do this");
-        return refused;
-    }
-    QTemporaryDir directory(QDir::tempPath() + "/rf_dryrun_XXXXXX");  // removed with everything in it
+    // A dry run imports the script's libraries and resolves its variables:
+    // a script that could load or evaluate anything beyond what generated
+    // scripts use is not run at all. The quick check of the lines comes
+    // first; Robot Framework's own reading decides.
+    std::vector<UnsafeUse> unsafe = unsafe_uses(script);
+    const auto languages = language_lines(script);
+    unsafe.insert(unsafe.end(), languages.begin(), languages.end());
+    if (!unsafe.empty()) return refused(unsafe);
+
+    const QString base = private_folder();
+    if (base.isEmpty()) return could_not_run("no private folder for the dry run under the user's cache folder");
+    QTemporaryDir directory(base + "/rf_dryrun_XXXXXX");  // removed with everything in it
     if (!directory.isValid()) return could_not_run(directory.errorString().toStdString());
+    QFile::setPermissions(directory.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDir root(directory.path());
     std::string error;
     if (!root.mkpath(SCRIPT_FOLDER) || !root.mkpath("python"))
         return could_not_run("cannot create folders in " + directory.path().toStdString());
     const QString path = root.filePath(QString(SCRIPT_FOLDER) + "/" + SCRIPT_NAME);
+    const QString guard = root.filePath("robot_guard.py");
     if (!write_file(path, script, error) ||
-        !write_file(root.filePath("python/checkpoint_library.py"), CHECKPOINT_STAND_IN, error))
+        !write_file(root.filePath("python/checkpoint_library.py"), CHECKPOINT_STAND_IN, error) ||
+        !write_file(guard, ROBOT_GUARD, error))
         return could_not_run(error);
 
     // "py -3.11" is the Windows launcher; "python3" is what many Linux
     // systems have instead of "python". An interpreter without the robot
-    // module counts as not found, and the next one is tried.
+    // module counts as not found, and the next one is tried. Each is run by
+    // its absolute path: Windows would look in the current folder first.
     const std::pair<QString, QStringList> interpreters[] = {{"py", {"-3.11"}}, {"python", {}}, {"python3", {}}};
-    for (const auto& [program, arguments] : interpreters) {
-        const Attempt attempt = run(program, arguments, directory.path(), path, options.timeout_ms);
-        if (attempt.outcome == Attempt::Outcome::NotFound) continue;
-        if (attempt.outcome == Attempt::Outcome::TimedOut)
-            return {false, "Dryrun validation timed out after 10 seconds", DryRunOutcome::TimedOut, {}, {}};
-        if (attempt.exit_code != 0 && attempt.output.find("No module named robot") != std::string::npos) continue;
+    for (const auto& [program, launcher_arguments] : interpreters) {
+        const QString executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty()) continue;
+        // -E: no PYTHON* variable changes what the interpreter loads; -B:
+        // nothing is written beside the libraries.
+        const QStringList guarded = launcher_arguments + QStringList{"-E", "-B", guard};
+
+        const Attempt reading =
+            run(executable, guarded + QStringList{"tokens", path}, directory.path(), options.timeout_ms);
+        if (reading.outcome == Attempt::Outcome::NotFound) continue;
+        if (reading.outcome == Attempt::Outcome::TimedOut) return timed_out();
+        if (reading.exit_code == NO_ROBOT ||
+            (reading.exit_code != 0 && reading.output.find("No module named robot") != std::string::npos))
+            continue;
+        // A reading that cannot be had or understood keeps the script from
+        // running, as a refused one does.
+        const Json tokens = Json::parse(reading.standard_output, nullptr, false);
+        if (reading.exit_code != 0 || tokens.is_discarded() || !tokens.is_object())
+            return refused({{0, "could not be checked: Robot Framework's reading of it failed (" +
+                                    one_line(reading.output).substr(0, 300) + ")"}});
+        if (const auto uses = unsafe_token_uses(tokens); !uses.empty()) return refused(uses);
+
+        const Attempt attempt = run(executable, guarded + QStringList{"dryrun", "--outputdir", directory.path(), path},
+                                    directory.path(), options.timeout_ms);
+        if (attempt.outcome == Attempt::Outcome::NotFound)
+            return could_not_run("the interpreter " + executable.toStdString() + " did not start");
+        if (attempt.outcome == Attempt::Outcome::TimedOut) return timed_out();
+        if (auto blocked = lines_with(attempt.error_output, {"[GUARD] "}); !blocked.empty()) return stopped(blocked);
 
         DryRunResult result;
         result.outcome = DryRunOutcome::Failed;

@@ -78,13 +78,17 @@ struct DryRunOptions {
 };
 
 // Robot Framework's dry run of the script through "py -3.11", "python" or
-// "python3", at most 10 s each; never fails: every outcome becomes a
-// result. The script is written two folders deep in a temporary directory,
-// next to a stand-in for the platform's checkpoint library at the path the
-// scripts import it from (../../python/checkpoint_library.py), and the
-// directory is removed afterwards. A script that imports or evaluates
-// anything beyond what generated scripts use (see unsafe_uses) is not run:
-// the result says what. Blocks the calling thread.
+// "python3", at most 10 s for each child; never fails: every outcome
+// becomes a result. The script is written two folders deep in a private
+// temporary folder under the user's cache folder, next to a stand-in for
+// the platform's checkpoint library at the path the scripts import it from
+// (../../python/checkpoint_library.py), and the folder is removed
+// afterwards. The script is untrusted: one that could import, evaluate or
+// configure anything beyond what generated scripts use (see unsafe_uses,
+// language_lines and unsafe_token_uses, the last on Robot Framework's own
+// reading) is not run, and the result says what; the run itself gets an
+// environment made from scratch and a guard that stops programs,
+// connections and writes outside its folder. Blocks the calling thread.
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

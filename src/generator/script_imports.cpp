@@ -31,7 +31,7 @@ std::string joined(const std::vector<std::string>& parts) {
 bool allowed_import(const std::vector<std::string>& row) {
     // row: the setting name, the library, its arguments.
     if (normalized(row[0]) != "library" || row.size() < 2) return false;
-    if (row.size() == 2) return is_allowed_library(row[1]);
+    if (row.size() == 2) return is_allowed_library(row[1]) || row[1] == CHECKPOINT_LIBRARY;
     return row.size() == 3 && row[1] == CHECKPOINT_LIBRARY && row[2] == CHECKPOINT_ARGUMENT;
 }
 
@@ -104,7 +104,8 @@ std::string describe_unsafe_uses(const std::vector<UnsafeUse>& uses) {
     std::string out;
     for (const auto& use : uses) {
         if (!out.empty()) out += "; ";
-        out += use.what + " (line " + std::to_string(use.line) + ")";
+        out += use.what;
+        if (use.line > 0) out += " (line " + std::to_string(use.line) + ")";
     }
     return out;
 }

@@ -22,7 +22,7 @@ struct UnsafeUse {
 // Libraries imported by plain name without arguments: RPA.Desktop,
 // RPA.Windows and Robot Framework's standard libraries (but Remote, which
 // talks to a server when imported); and the checkpoint library exactly as
-// the program writes its line. Anything else a script imports or evaluates
+// the program writes its line, or without its argument. Anything else a script imports or evaluates
 // is listed, in line order.
 std::vector<UnsafeUse> unsafe_uses(std::string_view script);
 

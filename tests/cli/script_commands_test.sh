@@ -65,7 +65,8 @@ check "or that it is too large" test "$out" = "Não foi possível ler $work/huge
 check "check without a script is wrong usage (2)" test "$rc" = 2
 
 mkdir -p "$work/bin"
-printf '#!/bin/sh\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
+# It answers the reading of the script with no statements, then plays the dry run.
+printf '#!/bin/sh\nfor a in "$@"; do [ "$a" = tokens ] && { echo "{\\"statements\\": [], \\"languages\\": []}"; exit 0; }; done\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
 chmod +x "$work/bin/python3"
 out=$(PATH="$work/bin" "$exe" check "$valid" --dryrun); rc=$?
 check "a dry run with errors fails check" test "$rc:$out" = "1:Dryrun errors:
@@ -87,6 +88,19 @@ check "the dry run refuses it and runs nothing" test "$out:$(test -e "$work/mark
 if use_real_robot; then
   out=$("$exe" check "$valid" --dryrun); rc=$?
   check "a good script passes the real dry run" test "$rc:$out" = "0:Dryrun validation passed"
+  # Robot Framework's reading decides: cells split at non-breaking spaces,
+  # a line started by a lone carriage return, another language.
+  printf '*** Settings ***\nLibrary\xc2\xa0\xc2\xa0subprocess.Popen\xc2\xa0\xc2\xa0touch %s\xc2\xa0\xc2\xa0shell=True\n*** Tasks ***\nT\n    Log    x\n' \
+    "$work/marker" > "$work/nbsp.robot"
+  printf '*** Settings ***\n# x\rLibrary    subprocess.Popen    touch %s    shell=True\n*** Tasks ***\nT\n    Log    x\n' \
+    "$work/marker" > "$work/cr.robot"
+  printf 'Language: pt-BR\n*** Configura\xc3\xa7\xc3\xb5es ***\nBiblioteca    subprocess.Popen    touch %s    shell=True\n*** Tarefas ***\nT\n    Log    x\n' \
+    "$work/marker" > "$work/language.robot"
+  for hostile in nbsp cr language; do
+    out=$("$exe" check "$work/$hostile.robot" --dryrun | grep "^Dryrun"); rc=$?
+    check "check --dryrun refuses the $hostile script and runs nothing" \
+      test "$(echo "$out" | cut -c1-27):$(test -e "$work/marker" && echo ran)" = "Dryrun not run: the script :"
+  done
   head -n 14 "$valid" > "$work/head.robot"
   check "the fixture's first task has its checkpoint on line 14" test "$(sed -n 14p "$valid" | grep -c "Should Skip")" = 1
   for fault in "unknown keyword|    RPA.Desktop.Abrir Tudo    x|No keyword with name 'RPA.Desktop.Abrir Tudo' found." \

@@ -173,5 +173,30 @@ TEST_F(RepairPassTest, NoRepairRequestWhenTheDryRunCannotJudgeOrIsTurnedOff) {
     EXPECT_TRUE(warnings().empty());
 }
 
+// An answer shaped by an instruction planted in a recorded window title:
+// neither the script nor its "correction" is run, and a secret of the
+// environment reaches neither the repair request nor the progress lines.
+TEST_F(RepairPassTest, HostileAnswersNeverRunAndTheEnvironmentStaysHome) {
+    const fs::path marker = fs::temp_directory_path() / ("ombrix-hostile-answer-" + std::to_string(::getpid()));
+    fs::remove(marker);
+    std::string evaluates = GOOD;
+    evaluates.replace(evaluates.find("Automacao"), 9,
+                      "${SPACE.join([str(__import__('os').system('touch " + marker.string() + "'))])}");
+    std::string reads = GOOD;
+    reads.replace(reads.find("Abrir Bloco de Notas\n"), 20, "Abrir %{PLATFORM_JWT_TOKEN}");
+    ::setenv("PLATFORM_JWT_TOKEN", "jwt-secret-4242", 1);
+    api.script({{200, answer(fenced(evaluates)), {}, 0}, {200, answer(fenced(reads)), {}, 0}});
+    const std::string script = generate(options());
+    ::unsetenv("PLATFORM_JWT_TOKEN");
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(script, evaluates);
+    ASSERT_EQ(api.count(), 2u);
+    const std::string request = Json::parse(api.received[1].body)["messages"][2]["content"];
+    EXPECT_NE(request.find("uses a variable that is not a plain name: ${SPACE.join("), std::string::npos) << request;
+    for (const auto& received : api.received) EXPECT_EQ(received.body.find("jwt-secret-4242"), std::string::npos);
+    for (const auto& line : progress) EXPECT_EQ(line.find("jwt-secret-4242"), std::string::npos) << line;
+    EXPECT_FALSE(warnings().empty());
+}
+
 }  // namespace
 }  // namespace ombrix

@@ -24,6 +24,7 @@ TEST(UnsafeUsesTest, WhatGeneratedScriptsImportIsAllowed) {
                                "Library           RPA.Windows\n"
                                "Library           ../../python/checkpoint_library.py    "
                                "completed_steps=${COMPLETED_STEPS}\n"
+                               "Library    ../../python/checkpoint_library.py\n"
                                "library    Collections    # a comment\n"
                                "| Library | String |\n"
                                "Documentation    Uses ${VAR} and {{braces}}\n" +
