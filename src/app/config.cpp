@@ -11,6 +11,7 @@
 #include "utils/env.h"
 #include "utils/errors.h"
 #include "utils/file_lock.h"
+#include "utils/private_files.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -161,7 +162,7 @@ std::vector<std::string> Config::ensure_dirs() {
     std::vector<std::string> failed;
     for (const auto& dir : {SCREENSHOT_DIR.get(), RECORDINGS_DIR.get()}) {
         std::error_code error;
-        std::filesystem::create_directories(utf8_path(dir), error);
+        create_private_directories(utf8_path(dir), error);
         if (error) failed.push_back(dir);
     }
     return failed;

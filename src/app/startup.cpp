@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/url_opener.h"
 #include "utils/env.h"
+#include "utils/private_files.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -42,7 +43,7 @@ std::filesystem::path settings_directory() {
     std::error_code error;
     if (std::filesystem::exists(beside / ".env", error) || takes_new_files(beside)) return beside;
     const auto per_user = user_settings_directory();
-    std::filesystem::create_directories(per_user, error);
+    create_private_directories(per_user, error);
     return per_user;
 }
 

@@ -17,6 +17,7 @@
 #include "recorder/session.h"
 #include "utils/atomic_file.h"
 #include "utils/diagnostics.h"
+#include "utils/private_files.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -62,7 +63,7 @@ std::optional<std::string> save_elsewhere(const std::string& document, long long
     namespace fs = std::filesystem;
     const fs::path folder = utf8_path(config.RECORDINGS_DIR.get());
     std::error_code error;
-    fs::create_directories(folder, error);
+    create_private_directories(folder, error);
     for (int n = 0; n < 1000; ++n) {
         const fs::path candidate =
             folder / ("gravacao_" + std::to_string(started) + (n ? "_" + std::to_string(n) : "") + ".json");

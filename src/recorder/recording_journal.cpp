@@ -6,6 +6,7 @@
 
 #include "models/json.h"
 #include "utils/atomic_file.h"
+#include "utils/private_files.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -24,11 +25,7 @@ std::string action_line_json(const ActionPtr& action) {
 
 RecordingJournal::RecordingJournal(const std::filesystem::path& session_dir, const Recording& recording)
     : _path(session_dir / FILE_NAME) {
-#ifdef _WIN32
-    _file = _wfopen(_path.c_str(), L"wb");
-#else
-    _file = std::fopen(_path.c_str(), "wb");
-#endif
+    _file = open_private_file(_path);
     if (!_file) throw FileWriteError("Não foi possível criar o diário da gravação: " + path_utf8(_path));
     const std::string header = Json{{"journal", 1},
                                     {"name", recording.name},

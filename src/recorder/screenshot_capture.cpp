@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
+#include "utils/private_files.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 void make_output_directory(const std::filesystem::path& dir) {
     std::error_code error;
-    std::filesystem::create_directories(dir, error);
+    create_private_directories(dir, error);
     if (error) throw CaptureError("não foi possível criar " + path_utf8(dir) + ": " + error.message());
 }
 
@@ -107,10 +107,10 @@ std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point) {
     }
     const auto bytes = _encoder(image, png, options.quality);
     if (!bytes) throw CaptureError("não foi possível codificar a captura");
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-    out.close();
+    std::FILE* out = open_private_file(path);
     if (!out) throw CaptureError("não foi possível gravar " + path_utf8(path));
+    const bool written = std::fwrite(bytes->data(), 1, bytes->size(), out) == bytes->size();
+    if (std::fclose(out) != 0 || !written) throw CaptureError("não foi possível gravar " + path_utf8(path));
     return path_utf8(path);
 }
 

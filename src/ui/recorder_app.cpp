@@ -28,6 +28,7 @@
 #include "ui/ui_thread.h"
 #include "utils/background_work.h"
 #include "utils/diagnostics.h"
+#include "utils/private_files.h"
 #include "utils/utf8.h"
 
 namespace ombrix::ui {
@@ -589,7 +590,7 @@ void RecorderApp::save_stopped_recording() {
 
 void RecorderApp::save_as_new_document() {
     const auto dir = utf8_path(_services.config.RECORDINGS_DIR.get());
-    std::filesystem::create_directories(dir);
+    create_private_directories(dir);
     const auto path = new_recording_document_path(dir, *_recording);
     save_recording_document(path, *_recording);
     set_document_path(path);

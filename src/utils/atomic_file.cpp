@@ -47,8 +47,10 @@ void write_whole(const fs::path& temp, std::string_view content) {
     if (!out) throw FileWriteError("não foi possível escrever " + describe(temp));
 }
 #else
+// The temporary file is the user's alone (0600) from its creation: what it
+// holds (a recording, a script, settings) is not for other local users.
 void write_whole(const fs::path& temp, std::string_view content) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) throw FileWriteError("não foi possível criar " + describe(temp) + ": " + std::strerror(errno));
     std::size_t done = 0;
     while (done < content.size()) {
@@ -81,7 +83,7 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
         throw;
     }
     std::error_code error;
-    // Keep the file's own permissions; a new file gets the default ones.
+    // Keep the file's own permissions; a new file keeps those it was made with.
     if (const auto status = fs::status(target, error); !error && fs::exists(status))
         fs::permissions(temp, status.permissions(), error);
     fs::rename(temp, target, error);

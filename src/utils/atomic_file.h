@@ -20,7 +20,9 @@ public:
 };
 
 // Replaces (or creates) `path` with `content`. An existing file keeps its
-// permissions; a symbolic link stays a link and its target is replaced.
+// permissions, a new one is readable by the user alone (0600; on Windows
+// the folder's permissions apply); a symbolic link stays a link and its
+// target is replaced.
 // Throws FileWriteError.
 void write_file_atomically(const std::filesystem::path& path, std::string_view content);
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "../lib/scoped_umask.h"
 #include "platform/memory_credential_store.h"
 #include "utils/dotenv.h"
 #include "utils/errors.h"
@@ -55,6 +56,9 @@ TEST_F(ConfigTest, DefaultsWithoutEnvFileAndDirectoriesCreated) {
     EXPECT_EQ(c.RECORDINGS_DIR.get(), (root / "home" / ".ombrix-recorder" / "recordings").string());
     EXPECT_TRUE(fs::is_directory(c.SCREENSHOT_DIR.get()));
     EXPECT_TRUE(fs::is_directory(c.RECORDINGS_DIR.get()));
+    for (const fs::path& dir :
+         {root / "home" / ".ombrix-recorder", fs::path(c.SCREENSHOT_DIR.get()), fs::path(c.RECORDINGS_DIR.get())})
+        EXPECT_EQ(mode_of(dir), 0700u) << dir;  // made for the user alone
     EXPECT_EQ(c.value_text("OVERLAY_OPACITY"), "0.85");
     EXPECT_EQ(c.value_text("SCREENSHOT_MAX_WIDTH"), "800");
     EXPECT_EQ(c.value_text("SCREENSHOT_QUALITY"), "65");

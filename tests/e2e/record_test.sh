@@ -67,6 +67,12 @@ check "the stop chord ended the run (after ${elapsed}s of 60)" test "$elapsed" -
 check "the actions were shown as they came" grep -q '^\[CLK\] Click' "$work/err"
 check "the inspections were reported" grep -q '^\[INSPECT\] .* name="OK" type="ButtonControl"' "$work/err"
 
+# What the run wrote is the user's alone: the folders it made 700, the files 600.
+session=$(ls -d "$work/shots"/session_* | head -n 1)
+check "the document is 600" test "$(stat -c %a "$work/recording.json")" = 600
+check "the screenshot and session folders are 700" test "$(stat -c %a "$work/shots" "$session" | sort -u)" = 700
+check "the screenshots are 600" test "$(stat -c %a "$session"/action_* | sort -u)" = 600
+
 # The document, read with Python's json and Pillow.
 /usr/bin/python3 - "$work/recording.json" > "$work/checks" 2>&1 <<'PY'
 import json, sys
@@ -154,6 +160,7 @@ check "an output that cannot be written fails the run (1)" test "$rc" = 1
 check "and the recording is saved in RECORDINGS_DIR instead" \
   /usr/bin/python3 -c "import json,sys; json.load(open(sys.argv[1])); assert sys.argv[1].startswith(sys.argv[2])" \
   "$saved" "$HOME/.ombrix-recorder/recordings/gravacao_"
+check "in folders made 700" test "$(stat -c %a "$HOME/.ombrix-recorder" "$HOME/.ombrix-recorder/recordings" | sort -u)" = 700
 
 # The reader takes the screenshot paths back: a preview lists them.
 "$exe" preview "$work/recording.json" >/dev/null 2>"$work/preview_err"

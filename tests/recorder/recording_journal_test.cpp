@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../lib/scoped_umask.h"
 #include "app/window_operations.h"
 #include "utils/text.h"
 
@@ -83,6 +84,15 @@ TEST_F(JournalTest, FinishedJournalsAndOtherFoldersAreNotOffered) {
     std::ofstream(dir / "session_200" / RecordingJournal::FILE_NAME) << "not a journal\n";
     EXPECT_TRUE(find_unfinished_recordings(dir).empty());
     EXPECT_TRUE(find_unfinished_recordings(dir / "missing").empty());
+}
+
+TEST_F(JournalTest, JournalAndDocumentAreTheUsersAlone) {
+    ScopedUmask umask(0);
+    RecordingJournal journal(dir / "session_100", run());
+    EXPECT_EQ(mode_of(journal.path()), 0600u);
+    const fs::path document = new_recording_document_path(dir, run());
+    save_recording_document(document, run());
+    EXPECT_EQ(mode_of(document), 0600u);
 }
 
 TEST_F(JournalTest, DocumentNamesNeverOverwriteAnotherRecording) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <thread>
 
+#include "../lib/scoped_umask.h"
 #include "platform/fake/fake_screen.h"
 #include "utils/image_utils.h"
 
@@ -146,6 +147,18 @@ TEST_F(ScreenshotCaptureTest, ThreadsGetTheirOwnGrabbersAndDistinctNumbers) {
         for (const auto& p : list) numbers.insert(fs::path(p).filename().string().substr(7, 4));
     EXPECT_EQ(numbers.size(), 40u);
     EXPECT_EQ(screen.grabbers_made(), 2);
+}
+
+TEST_F(ScreenshotCaptureTest, TheSessionFolderAndItsScreenshotsAreTheUsersAlone) {
+    ScopedUmask umask(0);
+    FakeScreen screen({{0, 0, 800, 600}});
+    ScreenshotCapture capture(screen, dir, settings());
+    EXPECT_EQ(mode_of(dir.parent_path()), 0700u);  // made on the way too
+    EXPECT_EQ(mode_of(dir), 0700u);
+    for (const char* format : {"jpeg", "png"}) {
+        options.format = format;
+        EXPECT_EQ(mode_of(capture.capture(ScreenPoint{10, 10})), 0600u) << format;
+    }
 }
 
 TEST(ScreenshotFileNameTest, AtLeastFourDigits) {

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "../lib/locked_dir.h"
+#include "../lib/scoped_umask.h"
 #include "utils/text.h"
 
 namespace ombrix {
@@ -33,6 +36,20 @@ TEST_F(AtomicFileTest, CreatesReplacesAndKeepsPermissions) {
     EXPECT_EQ(read_file(target), std::string("second\0with a zero", 18));
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+}
+
+// A new file is the user's alone even with a permissive umask; an existing
+// one keeps the mode it has.
+TEST_F(AtomicFileTest, NewFilesAreTheUsersAlone) {
+    ScopedUmask umask(0);
+    write_file_atomically(dir / "automacao.robot", "*** Test Cases ***\n");
+    EXPECT_EQ(mode_of(dir / "automacao.robot"), 0600u);
+    const auto shared = dir / "shared.json";
+    std::ofstream(shared) << "old";
+    fs::permissions(shared, static_cast<fs::perms>(0644));
+    write_file_atomically(shared, "new");
+    EXPECT_EQ(mode_of(shared), 0644u);
+    EXPECT_EQ(read_file(shared), "new");
 }
 
 TEST_F(AtomicFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
