@@ -148,9 +148,13 @@ std::string RecordedAction::display_text() const {
         case ActionType::CLICK: return "Click " + _describe_target();
         case ActionType::DOUBLE_CLICK: return "Double-click " + _describe_target();
         case ActionType::RIGHT_CLICK: return "Right-click " + _describe_target();
-        case ActionType::TYPE_TEXT:
-            if (is_secret) return "Type " + in_quotes(SECRET_TEXT);
-            return "Type " + in_quotes(is_variable ? "${" + variable_name + "}" : text);
+        case ActionType::TYPE_TEXT: {
+            std::string out = "Type " + in_quotes(is_secret     ? std::string(SECRET_TEXT)
+                                                  : is_variable ? "${" + variable_name + "}"
+                                                                : text);
+            if (!field_note.empty()) out += " \u26A0 " + field_note;
+            return out;
+        }
         case ActionType::PRESS_KEYS: {
             std::string out = "Press ";
             for (std::size_t i = 0; i < keys.size(); ++i) {

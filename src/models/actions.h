@@ -146,6 +146,10 @@ public:
     // shows as bullets. Set before the action is delivered, or by the
     // document reader from the binding's type.
     bool is_secret = false;
+    // Typed text whose field could not be checked for a password: why, as
+    // the overlay and the list show it after the text ("campo não
+    // verificado"); empty when the field was checked.
+    std::string field_note;
     double wait_seconds = 2.0;
 
     // The element arrives from an inspection worker after the action was

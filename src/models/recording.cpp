@@ -125,6 +125,7 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
                 text_member(w, "variable", a.variable_name);
             else
                 text_member(w, "text", a.text);
+            text_member_if_not_empty(w, "field_note", a.field_note);
             break;
         case ActionType::PRESS_KEYS:
             w.key("keys");

@@ -173,6 +173,7 @@ ActionPtr read_action(const element& object, std::size_t index) {
     if (auto locator = read_text(object, "window_locator", {}, where); !locator.empty())
         action->set_window_locator(std::move(locator));
     action->text = read_text(object, "text", {}, where);
+    if (*type == ActionType::TYPE_TEXT) action->field_note = read_text(object, "field_note", {}, where);
     action->keys = read_text_list(object, "keys", where);
     action->screenshot_path = read_text(object, "screenshot_path", {}, where);
     action->wait_seconds = read_number(object, "wait_seconds", 2.0, where);

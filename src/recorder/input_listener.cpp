@@ -151,6 +151,7 @@ void InputListener::start() {
     {
         std::lock_guard guard(_buffer_lock);
         _burst_open = false;
+        _burst_check.reset();
         _text_buffer.clear();
         _pressed_modifiers.clear();
     }
@@ -158,7 +159,11 @@ void InputListener::start() {
         std::lock_guard guard(_click_lock);
         _last_click.reset();
     }
-    _secret_variables.clear();
+    {
+        std::lock_guard guard(_secret_lock);
+        _secret_variables.clear();
+        _unverified_fields = 0;
+    }
     _known_windows.clear();
     for (const auto& [handle, title] : get_visible_windows(*_backend.windows)) _known_windows.insert(handle);
     _last_foreground_title = get_foreground_window_title(*_backend.windows);
@@ -207,6 +212,10 @@ void InputListener::resume() {
 
 bool InputListener::wait_for_inspections(std::chrono::milliseconds limit) {
     return _inspect_executor->wait_idle(limit);
+}
+
+bool InputListener::wait_for_field_checks(std::chrono::milliseconds limit) {
+    return _field_check_executor->wait_idle(limit);
 }
 
 bool InputListener::_is_recorder_window() {
@@ -366,6 +375,31 @@ bool InputListener::_is_stop_chord(const KeyEvent& key) {
     return ctrl && shift;
 }
 
+struct InputListener::FieldCheck {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;                 // the worker has answered
+    std::optional<TypingField> field;  // what it found
+    std::string failure;               // why it failed
+    std::chrono::steady_clock::time_point deadline;
+    std::optional<FieldVerdict> verdict;  // set once, by the first to decide
+};
+
+namespace {
+
+bool leaves_the_field(NamedKey key) {
+    return key == NamedKey::tab || key == NamedKey::enter || key == NamedKey::esc || key == NamedKey::up ||
+           key == NamedKey::down || key == NamedKey::left || key == NamedKey::right;
+}
+
+// Text of a password is wiped before its memory is given back.
+void wipe(std::string& text) {
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+}  // namespace
+
 void InputListener::_on_key_press(const KeyEvent& key) {
     if (!_running) return;
     // Ctrl+Shift+F10 (either Ctrl, either Shift, other modifiers allowed)
@@ -379,6 +413,7 @@ void InputListener::_on_key_press(const KeyEvent& key) {
     if (_is_recorder_window()) return;
 
     std::vector<std::string> held;
+    bool ctrl = false, cmd = false, alt_left = false, alt_right = false;
     {
         std::lock_guard guard(_buffer_lock);
         if (is_modifier_key(key.named)) {
@@ -387,14 +422,36 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         }
         for (NamedKey modifier : CHORD_ORDER)
             if (_pressed_modifiers.count(modifier)) held.emplace_back(key_name(modifier));
+        ctrl = _pressed_modifiers.count(NamedKey::ctrl_l) || _pressed_modifiers.count(NamedKey::ctrl_r);
+        cmd = _pressed_modifiers.count(NamedKey::cmd_l) || _pressed_modifiers.count(NamedKey::cmd_r);
+        alt_left = _pressed_modifiers.count(NamedKey::alt_l);
+        alt_right = _pressed_modifiers.count(NamedKey::alt_r);
     }
+    // AltGr is the right Alt key (ISO_Level3_Shift, Mode_switch); Windows
+    // reports it as Ctrl with Alt, and takes Ctrl+Alt for AltGr too.
+    const bool altgr = alt_right || (ctrl && alt_left);
+    const bool command_chord = (ctrl || cmd) && !altgr;
 
-    // A character typed with Shift is a chord of its own, except in a
-    // password field, where it is one more hidden character.
-    const bool only_shift =
-        !held.empty() && std::all_of(held.begin(), held.end(), [](const std::string& k) { return k == "shift"; });
-    if (only_shift && !key.character.empty() && !is_special_key(key.named) && _type_character(key.character, true))
-        return;
+    // Only these keys leave a field, and so end a password: everything else
+    // typed into one (Shift or AltGr with a key, dead keys, the keypad,
+    // corrections) stays inside it and is never named in an action.
+    if (!command_chord && !leaves_the_field(key.named)) {
+        if (held.empty() && !key.character.empty() && !is_special_key(key.named)) {
+            _type_character(key.character);
+            return;
+        }
+        const std::optional<bool> secret = _burst_is_secret();
+        if (secret && *secret) {
+            std::lock_guard guard(_buffer_lock);
+            if (_burst_open) _flush_timer->start(TEXT_FLUSH_DELAY);
+            return;
+        }
+        // A character typed with Shift or AltGr, or a dead key with them,
+        // may be the first of a password.
+        const bool may_open_password =
+            !held.empty() && !is_special_key(key.named) && (!key.character.empty() || key.named == NamedKey::none);
+        if (!secret && may_open_password && _open_secret_burst()) return;
+    }
 
     if (!held.empty()) {
         _flush_text_buffer();
@@ -410,18 +467,14 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         action->keys = held;
         action->window_title = get_foreground_window_title(*_backend.windows);
         action->screenshot_path = _screenshot_or_empty();
-        const bool has_ctrl = std::find(held.begin(), held.end(), "ctrl") != held.end();
         _deliver(action);
-        // What is pasted into a password field is a password.
-        if (_capture_clipboard_enabled && has_ctrl && (main == "c" || main == "x" || main == "v") &&
-            !(main == "v" && _typing_into_password_field()))
+        // What is copied from or pasted into a password field is a
+        // password.
+        if (_capture_clipboard_enabled && command_chord && ctrl && (main == "c" || main == "x" || main == "v") &&
+            !_typing_into_password_field())
             _capture_clipboard(main[0]);
         return;
     }
-    // A typo corrected inside a password stays inside it: the variable
-    // stands for what the field holds in the end, and a burst split at the
-    // correction would type the password twice.
-    if ((key.named == NamedKey::backspace || key.named == NamedKey::del) && _correct_secret_burst()) return;
     if (is_special_key(key.named)) {
         _flush_text_buffer();
         auto action = make_action(ActionType::PRESS_KEYS);
@@ -429,56 +482,73 @@ void InputListener::_on_key_press(const KeyEvent& key) {
         action->window_title = get_foreground_window_title(*_backend.windows);
         action->screenshot_path = _screenshot_or_empty();
         _deliver(action);
-        return;
     }
-    if (!key.character.empty()) _type_character(key.character, false);
-}
-
-bool InputListener::_correct_secret_burst() {
-    std::lock_guard guard(_buffer_lock);
-    if (!_burst_open || !_burst_secret) return false;
-    _flush_timer->start(TEXT_FLUSH_DELAY);
-    return true;
+    // A key that types nothing by itself (a dead key) waits for the next.
 }
 
 void InputListener::_append_locked(const std::string& character) {
-    if (!_burst_secret) _text_buffer += character;
+    if (!(_burst_decided && _burst_secret)) _text_buffer += character;
     _flush_timer->start(TEXT_FLUSH_DELAY);
 }
 
-bool InputListener::_type_character(const std::string& character, bool shifted) {
+void InputListener::_type_character(const std::string& character) {
     {
         std::lock_guard guard(_buffer_lock);
         if (_burst_open) {
-            if (shifted && !_burst_secret) return false;
             _append_locked(character);
-            return true;
+            return;
         }
     }
     // Only this thread opens bursts; the flush timer only closes them.
     const double started = now_seconds();
-    const std::optional<TypingField> field = _check_typing_field();
-    const bool secret = field && field->is_password;
-    if (shifted && !secret) return false;
-    std::string variable = secret ? _secret_variable_for(*field) : std::string();
+    auto check = _check_typing_field();
     std::lock_guard guard(_buffer_lock);
     _burst_open = true;
-    _burst_secret = secret;
-    _burst_variable = std::move(variable);
+    _burst_check = std::move(check);
+    _burst_decided = false;
+    _burst_secret = false;
     _text_buffer_start = started;
     _append_locked(character);
+}
+
+bool InputListener::_open_secret_burst() {
+    const double started = now_seconds();
+    auto check = _check_typing_field();
+    const FieldVerdict verdict = _field_verdict(*check);
+    if (verdict != FieldVerdict::password && verdict != FieldVerdict::failed) return false;
+    std::lock_guard guard(_buffer_lock);
+    _burst_open = true;
+    _burst_check = std::move(check);
+    _burst_decided = true;
+    _burst_secret = true;
+    _text_buffer_start = started;
+    _append_locked({});
     return true;
 }
 
-std::optional<TypingField> InputListener::_check_typing_field() {
-    struct Check {
-        std::mutex lock;
-        std::condition_variable done_signal;
-        bool done = false;
-        std::optional<TypingField> field;
-        std::string failure;
-    };
-    auto check = std::make_shared<Check>();
+std::optional<bool> InputListener::_burst_is_secret() {
+    std::shared_ptr<FieldCheck> check;
+    {
+        std::lock_guard guard(_buffer_lock);
+        if (!_burst_open) return std::nullopt;
+        if (_burst_decided) return _burst_secret;
+        check = _burst_check;
+    }
+    const FieldVerdict verdict = _field_verdict(*check);
+    const bool secret = verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
+    std::lock_guard guard(_buffer_lock);
+    // The burst may have been flushed meanwhile; its verdict is the same.
+    if (_burst_open && _burst_check == check && !_burst_decided) {
+        _burst_decided = true;
+        _burst_secret = secret;
+        if (secret) wipe(_text_buffer);
+    }
+    return secret;
+}
+
+std::shared_ptr<InputListener::FieldCheck> InputListener::_check_typing_field() {
+    auto check = std::make_shared<FieldCheck>();
+    check->deadline = std::chrono::steady_clock::now() + _field_check_limit;
     std::uint32_t process_id = 0;
     std::optional<ScreenPoint> fallback;
     try {
@@ -502,28 +572,41 @@ std::optional<TypingField> InputListener::_check_typing_field() {
         check->field = std::move(field);
         check->failure = std::move(failure);
         check->done = true;
-        check->done_signal.notify_all();
+        check->answered.notify_all();
     });
-    std::unique_lock guard(check->lock);
+    return check;
+}
+
+InputListener::FieldVerdict InputListener::_field_verdict(FieldCheck& check) {
+    std::unique_lock guard(check.lock);
+    if (check.verdict) return *check.verdict;
+    check.answered.wait_until(guard, check.deadline, [&] { return check.done; });
     std::string failure;
-    if (!check->done_signal.wait_for(guard, _field_check_limit, [&] { return check->done; }))
+    if (!check.done)
         failure = "não respondeu em " + std::to_string(_field_check_limit.count()) + " ms";
-    else if (!check->failure.empty())
-        failure = "falhou (" + check->failure + ")";
-    if (failure.empty()) return check->field;
+    else if (!check.failure.empty())
+        failure = "falhou (" + check.failure + ")";
+    if (failure.empty()) {
+        check.verdict = !check.field               ? FieldVerdict::unknown
+                        : check.field->is_password ? FieldVerdict::password
+                                                   : FieldVerdict::ordinary;
+        return *check.verdict;
+    }
+    check.verdict = FieldVerdict::failed;
     guard.unlock();
     const int count = ++_field_check_failures;
-    diagnostic_line("[FIELD] A verificação do campo de senha " + failure + "; texto gravado como comum (" +
+    diagnostic_line("[FIELD] A verificação do campo de senha " + failure + "; texto tratado como senha (" +
                     std::to_string(count) + " até agora)");
-    return std::nullopt;
+    return FieldVerdict::failed;
 }
 
 bool InputListener::_typing_into_password_field() {
-    const auto field = _check_typing_field();
-    return field && field->is_password;
+    const FieldVerdict verdict = _field_verdict(*_check_typing_field());
+    return verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
 }
 
 std::string InputListener::_secret_variable_for(const TypingField& field) {
+    std::lock_guard guard(_secret_lock);
     if (const auto known = _secret_variables.find(field.identity); known != _secret_variables.end())
         return known->second;
     const std::string base = field_variable_name(field.name);
@@ -545,27 +628,43 @@ void InputListener::_on_key_release(const KeyEvent& key) {
 }
 
 void InputListener::_flush_text_buffer() {
+    std::lock_guard order(_flush_lock);
     std::string text;
     double started = 0.0;
-    bool secret = false;
-    std::string variable;
+    std::shared_ptr<FieldCheck> check;
     {
         std::lock_guard guard(_buffer_lock);
         if (!_burst_open) return;
         _burst_open = false;
         text = std::exchange(_text_buffer, std::string());
         started = _text_buffer_start;
-        secret = _burst_secret;
-        variable = std::move(_burst_variable);
+        check = std::exchange(_burst_check, nullptr);
+        _burst_decided = false;
+        _burst_secret = false;
     }
+    // Decided when the burst ends: a check that took as long as the
+    // burst costs nothing.
+    const FieldVerdict verdict = _field_verdict(*check);
     std::string screenshot = _screenshot_or_empty();
     auto action = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, started);
-    if (secret) {
+    if (verdict == FieldVerdict::password || verdict == FieldVerdict::failed) {
+        wipe(text);
+        TypingField field;
+        if (verdict == FieldVerdict::password) {
+            std::lock_guard guard(check->lock);
+            field = *check->field;
+        } else {
+            std::lock_guard guard(_secret_lock);
+            field.identity = "\n unverified " + std::to_string(++_unverified_fields);
+            action->field_note = FIELD_NOTE_SECRET;
+        }
         action->is_variable = true;
-        action->variable_name = std::move(variable);
+        action->variable_name = _secret_variable_for(field);
         action->is_secret = true;
+    } else {
+        action->text = std::move(text);
+        if (verdict == FieldVerdict::unknown) action->field_note = FIELD_NOTE_UNKNOWN;
     }
-    action->text = std::move(text);
     action->window_title = get_foreground_window_title(*_backend.windows);
     action->screenshot_path = std::move(screenshot);
     _deliver(action);

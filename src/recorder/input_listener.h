@@ -38,9 +38,17 @@ namespace ombrix {
 // banco" -> "SENHA_DO_BANCO"); "SENHA" for a field without a usable name.
 std::string field_variable_name(std::string_view field_name);
 
-// How long the check of the field typing goes to may take; past it, the
-// text counts as typed into an ordinary field.
+// How long the check of the field typing goes to may take at least: a burst
+// is decided when it ends, so a check has the whole burst, and never less
+// than this. A check that has not answered by then, or that fails, counts
+// as a password field (the burst becomes a secret, marked unverified).
 inline constexpr std::chrono::milliseconds FIELD_CHECK_LIMIT{300};
+
+// The notes on a typed-text action whose field could not be checked: a
+// burst kept as a secret because the check failed or was late, and text
+// typed where the application tells nothing of its fields.
+inline constexpr std::string_view FIELD_NOTE_SECRET = "campo não verificado: tratado como senha";
+inline constexpr std::string_view FIELD_NOTE_UNKNOWN = "campo não verificado";
 
 // The name a key has in recorded actions; empty for NamedKey::none.
 std::string_view key_name(NamedKey key);
@@ -76,6 +84,8 @@ public:
     // Waits until the inspections already queued have ended; false when
     // `limit` passed first.
     bool wait_for_inspections(std::chrono::milliseconds limit);
+    // The same for the checks of typing fields.
+    bool wait_for_field_checks(std::chrono::milliseconds limit);
 
     bool running() const { return _running; }
     bool paused() const { return _paused; }
@@ -102,16 +112,25 @@ private:
     void _attach_window_locator(const ActionPtr& action, WindowHandle window);
     std::string _screenshot_or_empty(std::optional<ScreenPoint> point = std::nullopt);
     bool _is_stop_chord(const KeyEvent& key);
-    // Adds a typed character to the open burst, or opens a burst for it
-    // after checking the field it goes to. A shifted character is taken
-    // only by a password field's burst; false when it was not taken.
-    bool _type_character(const std::string& character, bool shifted);
+    struct FieldCheck;
+    enum class FieldVerdict { password, ordinary, unknown, failed };
+
+    // Adds a character typed without modifiers to the open burst, or opens
+    // a burst for it and starts checking the field it goes to; never waits.
+    void _type_character(const std::string& character);
+    // A key that is part of a password but no plain character (Shift or
+    // AltGr with a key, a dead key): opens a burst when the field it goes
+    // to is a password field (or cannot be checked); false when not.
+    bool _open_secret_burst();
     void _append_locked(const std::string& character);
-    // Backspace or Delete while a password burst is open: part of it.
-    bool _correct_secret_burst();
-    // The field the keyboard types into now; nothing when the platform
-    // cannot tell, the check fails or it takes longer than FIELD_CHECK_LIMIT.
-    std::optional<TypingField> _check_typing_field();
+    // Whether the open burst is a password, deciding it now if it was not
+    // yet; nothing without an open burst.
+    std::optional<bool> _burst_is_secret();
+    // Starts checking the field the keyboard types into now.
+    std::shared_ptr<FieldCheck> _check_typing_field();
+    // The check's verdict, waiting for it until its deadline at most; the
+    // first call decides, and later ones give the same verdict.
+    FieldVerdict _field_verdict(FieldCheck& check);
     bool _typing_into_password_field();
     // The variable of a password field: the same for the same field, a
     // number added when another field already has the name.
@@ -131,10 +150,13 @@ private:
 
     std::mutex _buffer_lock;  // the burst, the held modifiers and the timer
     bool _burst_open = false;
-    // Typed into a password field: its characters are never kept, the
-    // burst only remembers its variable.
+    // The check of the field the burst goes to. Until it is decided the
+    // characters are held here only (never shown, journalled or
+    // delivered); once decided a password, they are dropped and no more
+    // are kept.
+    std::shared_ptr<FieldCheck> _burst_check;
+    bool _burst_decided = false;
     bool _burst_secret = false;
-    std::string _burst_variable;
     std::string _text_buffer;
     double _text_buffer_start = 0.0;
     std::set<NamedKey> _pressed_modifiers;
@@ -156,7 +178,12 @@ private:
     std::map<WindowHandle, std::string> _window_locators;  // empty: none is unique
     std::uint64_t _window_generation = 0;                  // windows came or went this often
 
-    std::map<std::string, std::string> _secret_variables;  // field identity -> variable; keyboard thread only
+    // Flushes run one at a time, so that a burst whose verdict is awaited
+    // is delivered before the click or key that ended it.
+    std::mutex _flush_lock;
+    std::mutex _secret_lock;
+    std::map<std::string, std::string> _secret_variables;  // field identity -> variable
+    int _unverified_fields = 0;                            // bursts whose field could not be checked
     std::atomic<int> _field_check_failures{0};
 
     std::unique_ptr<InputHook> _mouse_listener;

@@ -12,73 +12,109 @@ source "$here/../lib/check.sh"
 source "$here/desktop.sh"
 
 desktop_workspace
-# The password-field check is bounded for users at 300 ms; on this shared
-# machine the bound would make the test a race against load, so it is wide.
-export OMBRIX_FIELD_CHECK_MS=10000
 
-zenity --password --username --title=Acesso >"$work/zenity_out" 2>/dev/null &
-zenity_pid=$!
-desktop_pids+=($zenity_pid)
-dialog=$(wait_for_window Acesso)
-check "the password dialog is up" test -n "$dialog"
-
-"$exe" record --clipboard --seconds 60 --name "Acesso" --output "$work/recording.json" 2>"$work/err" &
-recorder=$!
-desktop_pids+=($recorder)
-for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
 wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 
-password='Xy7#Sen9'
-xdotool windowactivate --sync "$dialog"
-xdotool type --delay 40 "maria"  # the user name entry has the focus
-wait_for_line '^\[TXT\] Type "maria"'
-xdotool key Tab
-wait_for_line '^\[KEY\] Press tab'
-xdotool type --delay 40 'Xy7#Sex'
-xdotool key BackSpace  # a typo corrected stays inside the password
-xdotool type --delay 40 'n9'
-xdotool key Return
-wait_for_line '^\[KEY\] Press enter'
-xdotool key ctrl+shift+F10
-wait "$recorder"; rc=$?
-check "record exits with 0" test "$rc" = 0
-wait "$zenity_pid"
-check "the dialog really got the password" grep -qxF "maria|$password" "$work/zenity_out"
+# One recording of the dialog: the user name, Tab, the password typed by
+# the function named in $2, Enter. $1 names the run; the files are
+# $work/$1.*. The password the dialog must get is in $3.
+record_dialog() {
+  local run=$1 type_password=$2 password=$3
+  zenity --password --username --title=Acesso >"$work/$run.zenity" 2>/dev/null &
+  local zenity_pid=$!
+  desktop_pids+=($zenity_pid)
+  local dialog
+  dialog=$(wait_for_window Acesso)
+  check "$run: the password dialog is up" test -n "$dialog"
 
-"$exe" preview "$work/recording.json" >"$work/preview_out" 2>"$work/preview_err"
-for file in recording.json err preview_out preview_err; do
-  check "$file holds none of the password" bash -c "! grep -qF -e 'Xy7' -e 'Sen9' -e '7#S' '$work/$file'"
-done
-check "the action list line shows bullets" grep -qxF '[TXT] Type "••••••"' "$work/err"
+  "$exe" record --clipboard --seconds 60 --name "Acesso" --output "$work/$run.json" 2>"$work/err" &
+  local recorder=$!
+  desktop_pids+=($recorder)
+  for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
 
-/usr/bin/python3 - "$work/recording.json" > "$work/checks" 2>&1 <<'PY'
+  xdotool windowactivate --sync "$dialog"
+  xdotool type --delay 40 "maria"  # the user name entry has the focus
+  wait_for_line '^\[TXT\] Type .*"'
+  xdotool key Tab
+  wait_for_line '^\[KEY\] Press tab'
+  $type_password
+  xdotool key Return
+  wait_for_line '^\[KEY\] Press enter'
+  xdotool key ctrl+shift+F10
+  wait "$recorder"; local rc=$?
+  check "$run: record exits with 0" test "$rc" = 0
+  wait "$zenity_pid"
+  check "$run: the dialog really got the password" grep -qxF "maria|$password" "$work/$run.zenity"
+  cp "$work/err" "$work/$run.err"
+
+  "$exe" preview "$work/$run.json" >"$work/$run.preview_out" 2>"$work/$run.preview_err"
+  # No piece of four characters of the password anywhere.
+  local pieces=() i
+  for ((i = 0; i + 4 <= ${#password}; i++)); do pieces+=(-e "${password:i:4}"); done
+  for file in json err preview_out preview_err; do
+    check "$run: $file holds no piece of the password" bash -c '! grep -qF "$@" "$0"' "$work/$run.$file" "${pieces[@]}"
+  done
+  check "$run: the action list line shows bullets" grep -qF '[TXT] Type "••••••"' "$work/$run.err"
+
+  /usr/bin/python3 - "$work/$run.json" "$run" > "$work/checks" 2>&1 <<'PY'
 import json, re, sys
 
 doc = json.load(open(sys.argv[1], encoding="utf-8"))
+run = sys.argv[2]
 actions = doc["actions"]
 def ok(what, cond):
-    print(("ok" if cond else "FAIL") + " - " + what)
+    print(("ok" if cond else "FAIL") + " - " + run + ": " + what)
 
 types = [a["type"] for a in actions]
 ok("the actions: " + " ".join(types), types == ["type_text", "press_keys", "type_text", "press_keys"])
-ok("the user name is plain text", actions[0].get("text") == "maria" and "variable" not in actions[0])
+# With a 1 ms bound the user name's field may not be checked in time: then
+# it is kept as a secret too, and says so.
+user = actions[0] if actions else {}
+ok("the user name is plain text, or a secret whose field was not checked",
+   user.get("text") == "maria" and "variable" not in user or
+   "variable" in user and "text" not in user and user.get("field_note") == "campo não verificado: tratado como senha")
 secret = actions[2] if len(actions) > 2 else {}
 name = secret.get("variable", "")
 ok("the password is the variable %r without text" % name, re.fullmatch(r"[A-Z][A-Z0-9_]*", name) is not None
    and "text" not in secret)
-ok("the capital, the # and the correction stayed inside it: no shift chord, no backspace",
-   not any(a["type"] == "press_keys" and "backspace" in a["keys"] for a in actions) and
-   not any(a["type"] == "press_keys" and "shift" in a["keys"] for a in actions))
-ok("its binding is a secret", doc.get("variables") == [{"name": name, "label": name.replace("_", " ").title(),
-                                                        "type": "secret", "required": True, "default_value": ""}]
-   or any(v["name"] == name and v["type"] == "secret" for v in doc.get("variables", [])))
+ok("everything typed into it stayed inside it: no chord, no backspace",
+   not any(a["type"] == "press_keys" and a["keys"] not in (["tab"], ["enter"]) for a in actions))
+ok("its binding is a secret", any(v["name"] == name and v["type"] == "secret" for v in doc.get("variables", [])))
 ok("its screenshot is taken as usual", bool(secret.get("screenshot_path")))
 PY
-while read -r line; do
-  what="${line#* - }"
-  case "$line" in ok*) check "$what" true ;; *) echo "$line"; check "$what" false ;; esac
-done < "$work/checks"
+  while read -r line; do
+    what="${line#* - }"
+    case "$line" in ok*) check "$what" true ;; *) echo "$line"; check "$what" false ;; esac
+  done < "$work/checks"
+  echo "$run: field checks that failed or ran out of time: $(grep -c '^\[FIELD\]' "$work/$run.err")"
+  if [ "$failures" -ne 0 ]; then echo "--- stderr of record:"; cat "$work/$run.err"; cat "$work/$run.json"; fi
+}
 
-echo "field checks that failed or ran out of time: $(grep -c '^\[FIELD\]' "$work/err")"
-if [ "$failures" -ne 0 ]; then echo "--- stderr of record:"; cat "$work/err"; cat "$work/recording.json"; fi
+# A capital, a # and a typo corrected inside the password.
+type_with_correction() {
+  xdotool type --delay 40 'Xy7#Sex'
+  xdotool key BackSpace
+  xdotool type --delay 40 'n9'
+}
+
+# The password-field check is bounded for users at 300 ms; on this shared
+# machine the bound would make the test a race against load, so it is wide.
+export OMBRIX_FIELD_CHECK_MS=10000
+record_dialog wide type_with_correction 'Xy7#Sen9'
+
+# With the bound at 1 ms the checks cannot keep up: what they cannot decide
+# in time is kept as a secret, never as text.
+export OMBRIX_FIELD_CHECK_MS=1
+record_dialog narrow type_with_correction 'Xy7#Sen9'
+
+# A German layout: AltGr (ISO_Level3_Shift) makes "@" and "€", a dead key
+# with Shift and the letter after it make "è".
+type_german() {
+  xdotool key --delay 60 P a ISO_Level3_Shift+q w o r ISO_Level3_Shift+e dead_grave e 9
+}
+export OMBRIX_FIELD_CHECK_MS=10000
+setxkbmap -display "$DISPLAY" de
+record_dialog german type_german 'Pa@wor€è9'
+setxkbmap -display "$DISPLAY" us
+
 finish

@@ -316,12 +316,20 @@ TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndDropsLateElements
     button.hit = {0, 0, 1920, 1080};
     button.control_type = "ButtonControl";
     tree().add(button);
-    tree().hold(true);  // the inspection ends only after the stop
+    FakeAccessibility::Node entry;
+    entry.control_type = "EditControl";
+    entry.properties[Property::IsPassword] = false;
+    tree().set_focused(tree().add(entry));
+    tree().hold(true);  // the inspection, and the field check behind it, end only after the stop
     start();
     input().click(10, 10);
     input().type("fim");
+    std::thread release([this] {
+        while (listener->running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        tree().hold(false);
+    });
     listener->stop();
-    tree().hold(false);
+    release.join();
     EXPECT_FALSE(input().mouse_hooked());
     EXPECT_FALSE(input().keyboard_hooked());
     ASSERT_THAT(summary(), ElementsAre("click", "type_text:fim"));
@@ -424,6 +432,8 @@ TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
     input().tap(named_key(NamedKey::enter));
     tree().set_focused(bank);  // the first field again: the same variable
     input().type("w");
+    // The check runs while the field still has the focus.
+    ASSERT_TRUE(listener->wait_for_field_checks(std::chrono::seconds(10)));
     tree().set_focused(-1);  // focus unknown: the last click in this window decides
     input().click(150, 415);
     input().type("9");
@@ -442,23 +452,130 @@ TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
     EXPECT_EQ(recording_text().find("s3"), std::string::npos);
 }
 
-TEST_F(PasswordFieldTest, AFailedOrSlowCheckRecordsOrdinaryTextAndIsCounted) {
+// A check that fails or has not answered when the burst ends keeps the
+// burst a secret, marked as unverified; an answer that comes after the
+// limit but before the burst ends still counts.
+TEST_F(PasswordFieldTest, AFailedOrLateCheckKeepsASecretMarkedUnverified) {
     tree().set_focused(field({0, 0, 1920, 1080}, "Senha", true));
     field_check_limit = FIELD_CHECK_LIMIT;
     start();
     tree().set_lookup_failing(true);
-    input().type("a");
+    input().type("S3nh4");
     input().tap(named_key(NamedKey::enter));
     tree().set_lookup_failing(false);
     tree().set_delay(FIELD_CHECK_LIMIT * 3);
-    input().type("b");
+    input().type("Xq9z");
     listener->stop();
-    EXPECT_THAT(summary(), ElementsAre("type_text:a", "press_keys:enter", "type_text:b"));
+    EXPECT_THAT(lines(), ElementsAre("type_text:${SENHA}:secret", "press_keys:enter", "type_text:${SENHA_2}:secret"));
+    EXPECT_EQ(action_line(*delivered()[0]), "[TXT] Type \"••••••\" \u26A0 campo não verificado: tratado como senha");
+    EXPECT_EQ(delivered()[2]->field_note, FIELD_NOTE_SECRET);
     EXPECT_EQ(listener->field_check_failures(), 2);
-    EXPECT_NE(diagnostics.text().find("(2 até agora)"), std::string::npos) << diagnostics.text();
+    EXPECT_NE(diagnostics.text().find("texto tratado como senha (2 até agora)"), std::string::npos)
+        << diagnostics.text();
+    EXPECT_EQ(recording_text().find("S3nh"), std::string::npos);
+    EXPECT_EQ(recording_text().find("Xq9z"), std::string::npos);
 }
 
-TEST_F(PasswordFieldTest, APasteIntoAPasswordFieldKeepsNoClipboardText) {
+TEST_F(PasswordFieldTest, AnAnswerAfterTheLimitCountsWhileTheBurstLasts) {
+    tree().set_focused(field({0, 0, 1920, 1080}, "Senha", true));
+    field_check_limit = std::chrono::milliseconds(1);
+    start();
+    tree().hold(true);
+    input().type("s3nh");
+    tree().hold(false);
+    ASSERT_TRUE(listener->wait_for_field_checks(std::chrono::seconds(10)));
+    input().type("a");
+    input().tap(named_key(NamedKey::tab));
+    listener->stop();
+    EXPECT_THAT(lines(), ElementsAre("type_text:${SENHA}:secret", "press_keys:tab"));
+    EXPECT_EQ(delivered()[0]->field_note, "");
+    EXPECT_EQ(listener->field_check_failures(), 0);
+}
+
+// An application that tells nothing of its fields: the text as typed, with
+// a warning on its line.
+TEST_F(PasswordFieldTest, AFieldNobodyDescribesIsTextMarkedUnverified) {
+    start();
+    input().type("abc");
+    listener->stop();
+    ASSERT_THAT(summary(), ElementsAre("type_text:abc"));
+    EXPECT_EQ(action_line(*delivered()[0]), "[TXT] Type \"abc\" \u26A0 campo não verificado");
+    EXPECT_NE(recording_text().find("\"field_note\": \"campo não verificado\""), std::string::npos);
+}
+
+// Whatever makes a character inside a password (Shift, AltGr as X11 and
+// Windows report it, dead keys, the keypad, corrections, editing keys),
+// it stays in the one burst and no key is named; only the keys that leave
+// the field end it.
+TEST_F(PasswordFieldTest, EveryKeyInsideAPasswordStaysInIt) {
+    const KeyEvent dead_grave{NamedKey::none, "", "dead_grave", true};
+    const KeyEvent keypad_5{NamedKey::none, "5", "KP_5", true};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<KeyEvent>> keys;  // each a chord: modifiers, then the key
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"AltGr (ISO_Level3_Shift) with letters, from the first key",
+         {{named_key(NamedKey::alt_r), char_key("q")}, {char_key("a")}, {named_key(NamedKey::alt_r), char_key("e")}},
+         {"type_text:${SENHA}:secret", "press_keys:tab"}},
+        {"AltGr as Windows reports it: Ctrl with the right Alt",
+         {{char_key("p")}, {named_key(NamedKey::ctrl_l), named_key(NamedKey::alt_r), char_key("q")}, {char_key("9")}},
+         {"type_text:${SENHA}:secret", "press_keys:tab"}},
+        {"dead keys, with and without Shift, and what they compose",
+         {{char_key("x")}, {dead_grave}, {char_key("e")}, {named_key(NamedKey::shift_l), dead_grave}, {char_key("a")}},
+         {"type_text:${SENHA}:secret", "press_keys:tab"}},
+        {"the keypad, Shift, Alt, corrections and editing keys",
+         {{keypad_5},
+          {named_key(NamedKey::shift_l), char_key("z")},
+          {named_key(NamedKey::alt_l), char_key("f")},
+          {named_key(NamedKey::backspace)},
+          {named_key(NamedKey::del)},
+          {named_key(NamedKey::home)},
+          {named_key(NamedKey::end)},
+          {named_key(NamedKey::f2)},
+          {char_key("w")}},
+         {"type_text:${SENHA}:secret", "press_keys:tab"}},
+        {"a Ctrl chord leaves the field",
+         {{char_key("k")}, {named_key(NamedKey::ctrl_l), char_key("a")}, {char_key("m")}},
+         {"type_text:${SENHA}:secret", "press_keys:ctrl+a", "type_text:${SENHA}:secret", "press_keys:tab"}},
+        {"so do the arrows and the logo key",
+         {{char_key("k")}, {named_key(NamedKey::left)}, {char_key("m")}, {named_key(NamedKey::cmd_l), char_key("r")}},
+         {"type_text:${SENHA}:secret", "press_keys:left", "type_text:${SENHA}:secret", "press_keys:cmd+r",
+          "press_keys:tab"}},
+    };
+    const int password = field({0, 0, 1920, 1080}, "Senha", true);
+    for (const auto& c : cases) {
+        actions.clear();
+        listener.reset();
+        tree().set_focused(password);
+        start();
+        for (const auto& keys : c.keys) {
+            for (const auto& k : keys) input().key(k);
+            for (const auto& k : keys) input().key(KeyEvent{k.named, k.character, k.hook_name, false});
+        }
+        input().tap(named_key(NamedKey::tab));
+        listener->stop();
+        EXPECT_EQ(lines(), c.expected) << c.name;
+    }
+}
+
+// Outside a password field the same keys are what they were.
+TEST_F(PasswordFieldTest, OutsideAPasswordAltGrAndShiftStayChords) {
+    tree().set_focused(field({0, 0, 1920, 1080}, "Nome", false));
+    start();
+    input().type("ab");
+    chord({named_key(NamedKey::alt_r), char_key("q")});
+    chord({named_key(NamedKey::shift_l), char_key("c")});
+    input().tap(named_key(NamedKey::backspace));
+    listener->stop();
+    EXPECT_THAT(summary(),
+                ElementsAre("type_text:ab", "press_keys:alt+q", "press_keys:shift+c", "press_keys:backspace"));
+}
+
+// Nothing copied from or pasted into a password field, and no copy a
+// password manager marks, becomes a clipboard action; the chord stays.
+TEST_F(PasswordFieldTest, NoClipboardTextFromPasswordsOrPasswordManagers) {
     capture_clipboard = true;
     clipboard().set_text("segredo colado");
     const int password = field({100, 100, 300, 130}, "Senha", true);
@@ -466,11 +583,15 @@ TEST_F(PasswordFieldTest, APasteIntoAPasswordFieldKeepsNoClipboardText) {
     start();
     tree().set_focused(password);
     chord({named_key(NamedKey::ctrl_l), char_key("v")});
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});
     tree().set_focused(plain);
     chord({named_key(NamedKey::ctrl_l), char_key("v")});
+    clipboard().set_text("senha do gerenciador", true);
+    chord({named_key(NamedKey::ctrl_l), char_key("c")});
     listener->stop();
-    EXPECT_THAT(summary(), ElementsAre("press_keys:ctrl+v", "press_keys:ctrl+v", "clipboard:segredo colado:paste"));
-    EXPECT_EQ(clipboard().reads(), 1);
+    EXPECT_THAT(summary(), ElementsAre("press_keys:ctrl+v", "press_keys:ctrl+c", "press_keys:ctrl+v",
+                                       "clipboard:segredo colado:paste", "press_keys:ctrl+c"));
+    EXPECT_EQ(clipboard().reads(), 2);
 }
 
 TEST(FieldVariableNameTest, FromTheFieldsName) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -330,6 +331,37 @@ void set_clipboard(const std::wstring& text) {
     CloseClipboard();
 }
 
+// Text on the clipboard, with a format a password manager adds to it: a
+// DWORD, or (without a value) a format that says so by being there.
+void set_marked_clipboard(const std::wstring& text, const wchar_t* format, std::optional<DWORD> value) {
+    set_clipboard(text);
+    if (!OpenClipboard(nullptr)) return;
+    const UINT id = RegisterClipboardFormatW(format);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, sizeof(DWORD));
+    *static_cast<DWORD*>(GlobalLock(memory)) = value.value_or(0);
+    GlobalUnlock(memory);
+    SetClipboardData(id, memory);
+    CloseClipboard();
+}
+
+void check_clipboard_marks(CaptureBackend& backend) {
+    ClipboardReader& reader = *backend.clipboard;
+    set_clipboard(L"texto comum");
+    const auto plain = reader.read_text(ClipboardOperation::paste, 2000ms);
+    set_marked_clipboard(L"senha", L"ExcludeClipboardContentFromMonitorProcessing", std::nullopt);
+    const auto excluded = reader.read_text(ClipboardOperation::paste, 2000ms);
+    set_marked_clipboard(L"senha", L"CanIncludeInClipboardHistory", 0);
+    const auto no_history = reader.read_text(ClipboardOperation::paste, 2000ms);
+    set_marked_clipboard(L"senha", L"CanUploadToCloudClipboard", 0);
+    const auto no_cloud = reader.read_text(ClipboardOperation::paste, 2000ms);
+    set_marked_clipboard(L"texto comum", L"CanIncludeInClipboardHistory", 1);
+    const auto history = reader.read_text(ClipboardOperation::paste, 2000ms);
+    check("the clipboard is read, but not a copy a password manager marks for monitors, history or the cloud",
+          plain == "texto comum" && !excluded && !no_history && !no_cloud && history == "texto comum",
+          plain.value_or("-") + " " + excluded.value_or("-") + " " + no_history.value_or("-") + " " +
+              no_cloud.value_or("-") + " " + history.value_or("-"));
+}
+
 void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
     // Stands in for the program's JPEG encoder, which needs libjpeg: the
     // capture only needs bytes to write.
@@ -354,17 +386,21 @@ void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
     chord.push_back(key_input(VK_LCONTROL, true));
     for (const auto& i : tap(VK_TAB)) chord.push_back(i);
     send(chord);
-    auto got = actions.wait_for(5, 8000ms);
+    auto got = actions.wait_for(4, 8000ms);
     listener.stop();
     std::string summary;
     for (const auto& a : got) {
         summary += std::string(action_type_value(a->action_type));
         if (!a->text.empty()) summary += ":" + a->text;
+        if (a->is_secret) summary += ":${" + a->variable_name + "}";
         for (const auto& key : a->keys) summary += "+" + key;
         summary += " ";
     }
-    check("input becomes actions: text, click, chord, clipboard, special key",
-          summary == "type_text:oi click press_keys+ctrl+c clipboard:valor copiado+copy press_keys+tab ", summary);
+    // This Wine has no UI Automation, so no field can be checked for a
+    // password: the typed text is kept as a secret and the copy is not read
+    // (the clipboard reader is checked on its own below).
+    check("input becomes actions: text (a secret: its field cannot be checked here), click, chord, special key",
+          summary == "type_text:${SENHA} click press_keys+ctrl+c press_keys+tab ", summary);
     const bool shots = got.size() >= 2 && !got[1]->screenshot_path.empty() &&
                        std::filesystem::file_size(utf8_path(got[1]->screenshot_path)) > 600 * 400 * 3;
     check("the click's 600 x 400 screenshot is written", shots);
@@ -866,6 +902,7 @@ int main() {
     check_screen(*backend->screen);
     check_hooks(*backend->input);
     check_listener(*backend, dir);
+    check_clipboard_marks(*backend);
     check_ui_automation(*backend->accessibility);
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/capture_backend.h"
@@ -332,6 +334,88 @@ TEST_F(X11BackendTest, ClipboardText) {
     });
     EXPECT_EQ(clipboard.read_text(ClipboardOperation::copy, 2000ms), "cópia nova");
     later.join();
+}
+
+// A clipboard owner of our own that offers its text and, as password
+// managers do, the x-kde-passwordManagerHint target.
+class ClipboardOwner {
+public:
+    ClipboardOwner(std::string text, std::optional<std::string> hint)
+        : _display(x11::open_display()), _text(std::move(text)), _hint(std::move(hint)) {
+        Display* d = _display.get();
+        _window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        _clipboard = XInternAtom(d, "CLIPBOARD", False);
+        XSetSelectionOwner(d, _clipboard, _window, CurrentTime);
+        XSync(d, False);
+        _thread = std::thread([this] { serve(); });
+    }
+    ~ClipboardOwner() {
+        _stop = true;
+        _thread.join();
+        XDestroyWindow(_display.get(), _window);
+        XSync(_display.get(), False);
+    }
+
+private:
+    void serve() {
+        Display* d = _display.get();
+        const Atom targets = XInternAtom(d, "TARGETS", False), utf8 = XInternAtom(d, "UTF8_STRING", False),
+                   hint = XInternAtom(d, "x-kde-passwordManagerHint", False);
+        while (!_stop) {
+            if (!XPending(d)) {
+                std::this_thread::sleep_for(5ms);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(d, &event);
+            if (event.type != SelectionRequest) continue;
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = request.property;
+            if (request.target == targets) {
+                std::vector<Atom> offered{targets, utf8};
+                if (_hint) offered.push_back(hint);
+                XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offered.data()),
+                                static_cast<int>(offered.size()));
+            } else if (request.target == utf8 || (_hint && request.target == hint)) {
+                const std::string& value = request.target == utf8 ? _text : *_hint;
+                XChangeProperty(d, request.requestor, request.property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(value.data()), static_cast<int>(value.size()));
+            } else {
+                reply.property = None;
+            }
+            XSendEvent(d, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+            XFlush(d);
+        }
+    }
+
+    x11::DisplayPtr _display;
+    std::string _text;
+    std::optional<std::string> _hint;
+    Window _window = 0;
+    Atom _clipboard = None;
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
+
+// A password manager's copy is never read; other owners' copies are.
+TEST_F(X11BackendTest, ClipboardCopiesMarkedSecretAreNotRead) {
+    ClipboardReader& clipboard = *backend->clipboard;
+    const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
+        {std::nullopt, "texto comum"},
+        {"secret", std::nullopt},
+        {"", "texto comum"},
+    };
+    for (const auto& [hint, expected] : cases) {
+        ClipboardOwner owner("texto comum", hint);
+        EXPECT_EQ(clipboard.read_text(ClipboardOperation::paste, 2000ms), expected) << hint.value_or("no hint");
+    }
 }
 
 }  // namespace

@@ -112,14 +112,16 @@ KeyEvent char_key(std::string character, bool pressed) {
     return event;
 }
 
-void FakeClipboardReader::set_text(std::optional<std::string> text) {
+void FakeClipboardReader::set_text(std::optional<std::string> text, bool marked_secret) {
     std::lock_guard guard(_lock);
     _text = std::move(text);
+    _marked_secret = marked_secret;
 }
 
 std::optional<std::string> FakeClipboardReader::read_text(ClipboardOperation, std::chrono::milliseconds) {
     std::lock_guard guard(_lock);
     ++_reads;
+    if (_marked_secret) return std::nullopt;
     return _text;
 }
 

@@ -44,14 +44,16 @@ KeyEvent char_key(std::string character, bool pressed = true);
 
 class FakeClipboardReader : public ClipboardReader {
 public:
-    // Nothing means the clipboard holds no text.
-    void set_text(std::optional<std::string> text);
+    // Nothing means the clipboard holds no text. A copy marked secret (a
+    // password manager's) is never given, as the real readers do.
+    void set_text(std::optional<std::string> text, bool marked_secret = false);
     std::optional<std::string> read_text(ClipboardOperation operation, std::chrono::milliseconds limit) override;
     int reads() const;
 
 private:
     mutable std::mutex _lock;
     std::optional<std::string> _text;
+    bool _marked_secret = false;
     int _reads = 0;
 };
 
