@@ -31,8 +31,7 @@ std::string joined(const std::vector<std::string>& parts) {
 bool allowed_import(const std::vector<std::string>& row) {
     // row: the setting name, the library, its arguments.
     if (normalized(row[0]) != "library" || row.size() < 2) return false;
-    if (row.size() == 2) return is_allowed_library(row[1]) || row[1] == CHECKPOINT_LIBRARY;
-    return row.size() == 3 && row[1] == CHECKPOINT_LIBRARY && row[2] == CHECKPOINT_ARGUMENT;
+    return is_allowed_import(row[1], std::vector<std::string>(row.begin() + 2, row.end()));
 }
 
 bool is_import_keyword(const std::string& cell) {
@@ -45,6 +44,12 @@ bool is_import_keyword(const std::string& cell) {
 
 bool is_allowed_library(std::string_view library) {
     return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), library) != ALLOWED_LIBRARIES.end();
+}
+
+bool is_allowed_import(std::string_view library, const std::vector<std::string>& arguments) {
+    if (library == CHECKPOINT_LIBRARY)
+        return arguments.empty() || (arguments.size() == 1 && arguments[0] == CHECKPOINT_ARGUMENT);
+    return arguments.empty() && is_allowed_library(library);
 }
 
 std::vector<UnsafeUse> unsafe_uses(std::string_view script) {

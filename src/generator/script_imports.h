@@ -30,6 +30,11 @@ std::vector<UnsafeUse> unsafe_uses(std::string_view script);
 // standard library...).
 bool is_allowed_library(std::string_view library);
 
+// Whether a Library setting with these arguments is one scripts may have:
+// an allowed library without arguments, or the checkpoint library with or
+// without its completed_steps argument.
+bool is_allowed_import(std::string_view library, const std::vector<std::string>& arguments);
+
 // "imports Library    x (line 3); evaluates Python: ${{ (line 9)".
 std::string describe_unsafe_uses(const std::vector<UnsafeUse>& uses);
 

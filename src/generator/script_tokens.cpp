@@ -10,9 +10,6 @@
 namespace ombrix {
 namespace {
 
-constexpr std::string_view CHECKPOINT_LIBRARY = "../../python/checkpoint_library.py";
-constexpr std::string_view CHECKPOINT_ARGUMENT = "completed_steps=${COMPLETED_STEPS}";
-
 // Variables Robot Framework defines whose names are not words.
 constexpr std::array<std::u32string_view, 3> SPECIAL_VARIABLES = {U"/", U":", U"\\n"};
 
@@ -77,10 +74,12 @@ bool is_import_keyword(std::string_view value) {
 bool allowed_library_statement(const Json& statement) {
     // LIBRARY, NAME, then the arguments (an alias comes as AS and NAME).
     if (statement.size() < 2 || statement[1].at(0) != "NAME") return false;
-    const std::string name = statement[1].at(1).get<std::string>();
-    if (statement.size() == 2) return is_allowed_library(name) || name == CHECKPOINT_LIBRARY;
-    return statement.size() == 3 && name == CHECKPOINT_LIBRARY && statement[2].at(0) == "ARGUMENT" &&
-           statement[2].at(1) == CHECKPOINT_ARGUMENT;
+    std::vector<std::string> arguments;
+    for (std::size_t i = 2; i < statement.size(); ++i) {
+        if (statement[i].at(0) != "ARGUMENT") return false;
+        arguments.push_back(statement[i].at(1).get<std::string>());
+    }
+    return is_allowed_import(statement[1].at(1).get<std::string>(), arguments);
 }
 
 bool has_variable_start(std::string_view value) {

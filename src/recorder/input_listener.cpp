@@ -387,6 +387,13 @@ struct InputListener::FieldCheck {
 
 namespace {
 
+// The verdicts that keep a burst as a password: a password field, or one
+// that could not be checked.
+template <class Verdict>
+bool kept_secret(Verdict verdict) {
+    return verdict == Verdict::password || verdict == Verdict::failed;
+}
+
 bool leaves_the_field(NamedKey key) {
     return key == NamedKey::tab || key == NamedKey::enter || key == NamedKey::esc || key == NamedKey::up ||
            key == NamedKey::down || key == NamedKey::left || key == NamedKey::right;
@@ -515,7 +522,7 @@ bool InputListener::_open_secret_burst() {
     const double started = now_seconds();
     auto check = _check_typing_field();
     const FieldVerdict verdict = _field_verdict(*check);
-    if (verdict != FieldVerdict::password && verdict != FieldVerdict::failed) return false;
+    if (!kept_secret(verdict)) return false;
     std::lock_guard guard(_buffer_lock);
     _burst_open = true;
     _burst_check = std::move(check);
@@ -535,7 +542,7 @@ std::optional<bool> InputListener::_burst_is_secret() {
         check = _burst_check;
     }
     const FieldVerdict verdict = _field_verdict(*check);
-    const bool secret = verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
+    const bool secret = kept_secret(verdict);
     std::lock_guard guard(_buffer_lock);
     // The burst may have been flushed meanwhile; its verdict is the same.
     if (_burst_open && _burst_check == check && !_burst_decided) {
@@ -601,8 +608,7 @@ InputListener::FieldVerdict InputListener::_field_verdict(FieldCheck& check) {
 }
 
 bool InputListener::_typing_into_password_field() {
-    const FieldVerdict verdict = _field_verdict(*_check_typing_field());
-    return verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
+    return kept_secret(_field_verdict(*_check_typing_field()));
 }
 
 std::string InputListener::_secret_variable_for(const TypingField& field) {
@@ -647,7 +653,7 @@ void InputListener::_flush_text_buffer() {
     const FieldVerdict verdict = _field_verdict(*check);
     std::string screenshot = _screenshot_or_empty();
     auto action = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, started);
-    if (verdict == FieldVerdict::password || verdict == FieldVerdict::failed) {
+    if (kept_secret(verdict)) {
         wipe(text);
         TypingField field;
         if (verdict == FieldVerdict::password) {

@@ -39,7 +39,7 @@ xdotool windowactivate --sync "$first"
 read -r ex ey < <(element_center "" text)
 press "$ex" "$ey"
 xdotool type --delay 40 "maria silva"
-sleep 0.3
+# The keys reach the recorder in order: the chord flushes the text first.
 xdotool key ctrl+a
 wait_for_line '^\[KEY\] Press ctrl + a'
 xdotool key ctrl+c
@@ -56,8 +56,7 @@ second=$(wait_for_window Segunda)
 check "the second dialog is up" test -n "$second"
 xdotool windowactivate --sync "$second"
 read -r yx yy < <(element_center Yes "push button")
-press "$yx" "$yy"
-sleep 0.5
+press "$yx" "$yy"  # held until the recorder has inspected it
 xdotool key ctrl+shift+F10
 wait "$recorder"; rc=$?
 elapsed=$(( $(date +%s) - started ))
