@@ -45,6 +45,13 @@ public:
     }
     // This program's own process id.
     virtual std::uint32_t current_process_id() const = 0;
+    // The top-level window under the point, the window manager's frame
+    // counting as its window's; 0 when there is none or it cannot be told.
+    virtual WindowHandle window_at(int x, int y) const {
+        (void)x;
+        (void)y;
+        return 0;
+    }
 };
 
 }  // namespace ombrix

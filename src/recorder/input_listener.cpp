@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <utility>
 
 #include "recorder/window_info.h"
@@ -75,6 +76,8 @@ constexpr std::array<NamedKey, 8> CHORD_ORDER{NamedKey::alt_l,  NamedKey::alt_r,
                                               NamedKey::ctrl_l, NamedKey::ctrl_r, NamedKey::shift_l, NamedKey::shift_r};
 
 constexpr auto TEXT_FLUSH_DELAY = std::chrono::seconds(1);
+// How long a press the recorder's interface saw is remembered.
+constexpr auto OWN_PRESS_MEMORY = std::chrono::seconds(3);
 constexpr auto CLIPBOARD_LIMIT = std::chrono::milliseconds(2000);
 
 ActionPtr make_action(ActionType type) {
@@ -191,8 +194,8 @@ void InputListener::stop() {
     _flush_timer->cancel();
     _mouse_listener.reset();
     _keyboard_listener.reset();
-    // Inspections already queued still run; their results are dropped
-    // because the listener no longer runs.
+    // Inspections already queued still run, and their elements are kept:
+    // the clicks came before the stop.
     _field_check_executor->shutdown();
     _inspect_executor->shutdown();
 }
@@ -224,6 +227,51 @@ bool InputListener::_is_recorder_window() {
         for (WindowHandle own : _get_recorder_hwnds())
             if (own == foreground) return true;
         const auto owner = _backend.windows->window_process_id(foreground);
+        return owner && *owner == _backend.windows->current_process_id();
+    } catch (...) {
+        return true;  // when in doubt, the event is not recorded
+    }
+}
+
+void InputListener::note_own_press(int x, int y) {
+    std::lock_guard guard(_own_press_lock);
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(_own_presses, [&](const OwnPress& p) { return now - p.when > OWN_PRESS_MEMORY; });
+    // A press passed on from a widget to its parent is seen twice.
+    for (auto& known : _own_presses) {
+        if (known.point.x == x && known.point.y == y) {
+            known.when = now;
+            return;
+        }
+    }
+    if (_own_presses.size() >= 16) _own_presses.erase(_own_presses.begin());
+    _own_presses.push_back({ScreenPoint{x, y}, now});
+}
+
+bool InputListener::_take_own_press(int x, int y) {
+    std::lock_guard guard(_own_press_lock);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = _own_presses.begin(); it != _own_presses.end(); ++it) {
+        // The interface's coordinates may be rounded from logical pixels.
+        if (now - it->when <= OWN_PRESS_MEMORY && std::abs(it->point.x - x) <= 2 && std::abs(it->point.y - y) <= 2) {
+            _own_presses.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool InputListener::_is_recorder_window_at(int x, int y) {
+    try {
+        // The overlay never becomes the foreground window (it takes no focus
+        // from the application being recorded), so for the mouse the window
+        // under the pointer decides; where that cannot be told, the
+        // foreground one.
+        const WindowHandle under = _backend.windows->window_at(x, y);
+        if (under == 0) return _is_recorder_window();
+        for (WindowHandle own : _get_recorder_hwnds())
+            if (own == under) return true;
+        const auto owner = _backend.windows->window_process_id(under);
         return owner && *owner == _backend.windows->current_process_id();
     } catch (...) {
         return true;  // when in doubt, the event is not recorded
@@ -272,7 +320,11 @@ std::string InputListener::_screenshot_or_empty(std::optional<ScreenPoint> point
 
 void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     if (!pressed || !_running || _paused) return;
-    if (_is_recorder_window()) return;
+    // The window under the pointer first: when it is no longer the
+    // recorder's because the overlay has been dragged away, the interface
+    // has seen the press already (the window only moves after that).
+    const bool own_window = _is_recorder_window_at(x, y);
+    if (_take_own_press(x, y) || own_window) return;
     _flush_text_buffer();
     _check_new_windows();
     _check_window_focus();
@@ -306,7 +358,9 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
     auto element = _inspector.inspect_at(x, y, action->window_title);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms");
-    if (_running && element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
+    // An element that comes after the stop still belongs to a click made
+    // before it: kept, as the window's locator is.
+    if (element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
 }
 
 void InputListener::_check_new_windows() {
@@ -339,6 +393,8 @@ void InputListener::_check_new_windows() {
 
 void InputListener::_check_window_focus() {
     try {
+        // A switch to the recorder's own window is no step of the work.
+        if (_is_recorder_window()) return;
         std::string title = get_foreground_window_title(*_backend.windows);
         if (title.empty() || title == _last_foreground_title) return;
         const bool had_title = !_last_foreground_title.empty();
@@ -353,7 +409,7 @@ void InputListener::_check_window_focus() {
 
 void InputListener::_on_scroll(int x, int y, int /*dx*/, int dy) {
     if (!_running || _paused) return;
-    if (_is_recorder_window()) return;
+    if (_is_recorder_window_at(x, y)) return;
     auto action = make_action(ActionType::SCROLL);
     action->x = x;
     action->y = y;

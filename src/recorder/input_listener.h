@@ -87,6 +87,13 @@ public:
     // The same for the checks of typing fields.
     bool wait_for_field_checks(std::chrono::milliseconds limit);
 
+    // The recorder's own user interface saw a mouse press at this screen
+    // point (any thread). A press there is the recorder's even when the
+    // window under the pointer has moved away by the time the press is
+    // handled (the overlay dragged by its title): the window can only move
+    // after the interface has seen the press.
+    void note_own_press(int x, int y);
+
     bool running() const { return _running; }
     bool paused() const { return _paused; }
     // Checks of the typing field that failed or ran out of time so far.
@@ -102,7 +109,13 @@ public:
     void _check_new_windows();
     void _check_window_focus();
     void _capture_clipboard(char operation);
+    // Keyboard events: whether the foreground window is the recorder's.
     bool _is_recorder_window();
+    // Mouse events: whether the window under the pointer is the recorder's
+    // (one of its windows, or any window of its process).
+    bool _is_recorder_window_at(int x, int y);
+    // Takes a press noted by the recorder's interface at this point.
+    bool _take_own_press(int x, int y);
 
 private:
     void _backfill_element(const ActionPtr& action, int x, int y);
@@ -171,6 +184,13 @@ private:
         WindowHandle window{};
         ScreenPoint point;
     };
+    struct OwnPress {
+        ScreenPoint point;
+        std::chrono::steady_clock::time_point when;
+    };
+    std::mutex _own_press_lock;
+    std::vector<OwnPress> _own_presses;  // the last few, for a few seconds
+
     std::mutex _click_lock;
     std::optional<LastClick> _last_click;  // where a field check falls back to
 

@@ -18,6 +18,7 @@ std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_di
 RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
                                    std::function<void()> on_stop_chord)
     : on_action_callback(std::move(on_action)),
+      _clock(options.clock ? options.clock : now_seconds),
       screenshot_capture(*backend.screen, new_session_dir(options.screenshot_dir), options.screenshot_options),
       input_listener(
           backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
@@ -34,14 +35,14 @@ void RecordingSession::start(const std::string& name, const std::string& descrip
     Recording fresh;
     fresh.name = name;
     fresh.description = description;
-    fresh.started_at = now_seconds();
+    fresh.started_at = _clock();
     recording = std::move(fresh);
     input_listener.start();
 }
 
 void RecordingSession::stop() {
     input_listener.stop();
-    recording.stopped_at = now_seconds();
+    recording.stopped_at = _clock();
 }
 
 void RecordingSession::pause() {

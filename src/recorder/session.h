@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "models/clock.h"
 #include "models/recording.h"
 #include "recorder/input_listener.h"
 #include "recorder/screenshot_capture.h"
@@ -22,6 +23,8 @@ struct RecordingOptions {
     bool capture_clipboard = false;              // read once, when the run is built
     ScreenshotOptionsSource screenshot_options;  // read at every capture
     std::chrono::milliseconds field_check_limit = FIELD_CHECK_LIMIT;
+    // Seconds since the epoch, for the run's start and stop; tests drive it.
+    std::function<double()> clock = now_seconds;
 };
 
 class RecordingSession {
@@ -51,6 +54,7 @@ public:
 private:
     std::atomic<std::shared_ptr<const std::vector<WindowHandle>>> _excluded_hwnds{
         std::make_shared<const std::vector<WindowHandle>>()};
+    std::function<double()> _clock;
 
 public:
     ScreenshotCapture screenshot_capture;

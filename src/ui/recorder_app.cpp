@@ -1,5 +1,9 @@
 #include "ui/recorder_app.h"
 
+#include <QApplication>
+
+#include <QMouseEvent>
+
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -221,6 +225,18 @@ std::vector<std::uint64_t> RecorderApp::get_excluded_hwnds() const {
 void RecorderApp::_cache_hwnd() {
     const std::uint64_t handle = top_level_window_handle(static_cast<std::uint64_t>(winId()));
     if (handle != 0) _hwnd = handle;
+}
+
+bool RecorderApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && _session) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        // In the screen's own pixels, as the capture sees them.
+        const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+        const QPointF point = press->globalPosition() * ratio;
+        _session->input_listener.note_own_press(qRound(point.x()), qRound(point.y()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecorderApp::closeEvent(QCloseEvent* event) {
@@ -453,6 +469,7 @@ void RecorderApp::_start_recording() {
             *_backend, _services.recording_options ? _services.recording_options() : RecordingOptions{},
             [this](const ActionPtr& action) { add_recorded_action(action); }, [this] { _on_stop_chord(); });
         _session_started = false;
+        qApp->installEventFilter(this);
     } catch (const std::exception& e) {
         fail_recording(QString::fromUtf8(e.what()));
         return;
@@ -524,6 +541,7 @@ void RecorderApp::_on_stop_chord() {
 void RecorderApp::_stop_recording() {
     if (!_is_recording) return;
     _is_recording = false;
+    qApp->removeEventFilter(this);
     if (_session) {
         _session->stop();
         // A session stopped before it started capturing holds nothing of

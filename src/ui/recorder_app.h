@@ -108,6 +108,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // While recording: tells the capture of every mouse press the
+    // program's own windows get.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_layout();

@@ -75,6 +75,10 @@ click_element Continuar "push button"
 check "resume shows Pausar again" wait_for element_center Pausar "push button"
 click_element Esperar "push button"
 check "the wait reaches the overlay" wait_for has_name label '^\[WAI\]'
+# The overlay's title dragged with the real pointer: no step either.
+if read -r gx gy < <(element_center "Gravando..." label); then
+  xdotool mousemove --sync "$gx" "$gy" mousedown 1 mousemove_relative --sync 30 20 mouseup 1
+fi
 click_element Pausar "push button"
 wait_for element_center Continuar "push button"
 xdotool key ctrl+shift+F10
@@ -95,6 +99,32 @@ check "the row shows the variable" wait_for has_name "list item" '^\[TXT\]'
 doc=$(ls "$RECORDINGS_DIR"/*.json 2>/dev/null | head -n1)
 check "the recording was saved in RECORDINGS_DIR" test -n "$doc"
 check "the edit was saved into it" wait_for grep -q '"NOME_CLIENTE"' "$doc"
+# Clicks on the overlay's buttons and title are not steps; the wait that
+# "Esperar" asked for is; the dialog's click has the dialog's element, not
+# one of the minimised main window behind it.
+/usr/bin/python3 - "$doc" > "$work/own_checks" 2>&1 <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1], encoding="utf-8"))
+actions = doc["actions"]
+clicks = [a for a in actions if a["type"] in ("click", "right_click", "double_click")]
+def ok(what, cond):
+    print(("ok" if cond else "FAIL") + " - " + what)
+ok("one click, the dialog's: %s" % [(a.get("x"), a.get("y"), a.get("element", {}).get("name"),
+                                     a.get("element", {}).get("control_type")) for a in clicks], len(clicks) == 1)
+ok("one wait, from Esperar", [a["type"] for a in actions].count("wait") == 1)
+element = clicks[0].get("element", {}) if clicks else {}
+for a in actions:
+    print("  action:", a["type"], a.get("x"), a.get("y"), a.get("window_title"),
+          {k: v for k, v in a.get("element", {}).items() if k in ("name", "control_type", "process_id", "class_name")})
+if clicks and element.get("framework_id") != "gtk":
+    print("  the click:", json.dumps(clicks[0], ensure_ascii=False)[:400])
+ok("the click has the dialog's entry (GTK's, not this Qt program's) as its element: %s of %s" %
+   (element.get("control_type"), element.get("framework_id")),
+   element.get("control_type") == "EditControl" and element.get("framework_id") == "gtk")
+PY
+while read -r line; do
+  case "$line" in ok*) check "${line#ok - }" true ;; FAIL*) echo "$line"; check "${line#* - }" false ;; *) echo "$line" ;; esac
+done < "$work/own_checks"
 
 click_element "Gerar Script" "push button"
 check "the script is generated" wait_for has_name label 'Script gerado com sucesso!'

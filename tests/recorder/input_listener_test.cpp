@@ -224,6 +224,47 @@ TEST_F(InputListenerTest, OwnWindowsDropEventsWithoutFlushing) {
     EXPECT_THAT(summary(), ElementsAre("type_text:ab", "click"));
 }
 
+// The window under the pointer decides for the mouse: the overlay (which
+// never takes the focus from the application being recorded), the main
+// window, any other window of this process. A click on another program
+// counts, also on its dialog over the main window and while the main
+// window is in front; a switch to the recorder is no step either.
+TEST_F(InputListenerTest, ThePointersWindowDecidesForTheMouse) {
+    windows().add_process(60, "/usr/bin/zenity");
+    windows().add_window({7, "Gravador", ScreenRect{0, 0, 400, 300}, true, OWN_PID});
+    windows().add_window({9, "Pergunta", ScreenRect{300, 200, 500, 400}, true, 60});
+    windows().add_window({8, "Gravando", ScreenRect{1500, 0, 1920, 420}, true, OWN_PID});
+    windows().add_window({10, "Sobre", ScreenRect{1000, 700, 1200, 800}, true, OWN_PID});
+    excluded = {7, 8};
+    start();
+    input().click(1600, 100);  // the overlay's buttons, the notepad in front
+    input().click(1600, 100, MouseButton::right);
+    input().wheel(1600, 100, 0, 1);
+    input().click(50, 50);     // the main window
+    input().click(1100, 750);  // another window of this process
+    EXPECT_THAT(delivered(), IsEmpty());
+    input().click(350, 250);  // the other program's dialog over the main window
+    windows().set_foreground(7);
+    input().click(500, 500);  // the notepad, while the main window is in front
+    input().wheel(500, 500, 0, -1);
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("click", "click", "scroll:down"));
+}
+
+// The overlay dragged by its title has moved away by the time its press is
+// handled: the press the recorder's interface saw there is still its own,
+// once.
+TEST_F(InputListenerTest, APressTheInterfaceSawIsTheRecordersWhereverItsWindowWent) {
+    start();
+    listener->note_own_press(1616, 36);
+    listener->note_own_press(1616, 36);  // passed on to the parent widget
+    input().click(1617, 35);             // rounded from logical pixels
+    EXPECT_THAT(delivered(), IsEmpty());
+    input().click(1616, 36);  // a later press there is the application's
+    listener->stop();
+    EXPECT_THAT(summary(), ElementsAre("click"));
+}
+
 TEST_F(InputListenerTest, NewWindowsAndFocusChangesAtTheNextClick) {
     windows().add_process(60, "/usr/bin/gnome-calculator");
     start();
@@ -311,7 +352,7 @@ TEST_F(InputListenerTest, PauseAndResume) {
     EXPECT_THAT(summary(), ElementsAre("type_text:antes", "type_text:b"));
 }
 
-TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndDropsLateElements) {
+TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndKeepsLateElements) {
     FakeAccessibility::Node button;
     button.hit = {0, 0, 1920, 1080};
     button.control_type = "ButtonControl";
@@ -335,7 +376,8 @@ TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndDropsLateElements
     ASSERT_THAT(summary(), ElementsAre("click", "type_text:fim"));
     EXPECT_EQ(threads[1], std::this_thread::get_id());
     ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
-    EXPECT_FALSE(delivered()[0]->element());
+    ASSERT_TRUE(delivered()[0]->element());  // the click came before the stop
+    EXPECT_EQ(delivered()[0]->element()->control_type, "ButtonControl");
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the cancelled timer never fires
     EXPECT_EQ(delivered().size(), 2u);
 }

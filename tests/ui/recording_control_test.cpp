@@ -3,6 +3,7 @@
 // button and by the stop chord, and the stop message.
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,9 @@ protected:
                            [] { return GeneratorOptions{}; },
                            [this] { return make_fake_desktop(input); },
                            [this] {
-                               return RecordingOptions{dir / "shots", false, {}};
+                               RecordingOptions options{dir / "shots", false, {}};
+                               options.clock = [this] { return clock_seconds.load(); };
+                               return options;
                            }};
     }
     void TearDown() override {
@@ -78,6 +81,8 @@ protected:
     OAuthClient oauth;
     testing::ScriptedModal modal;
     FakeInputSource* input = nullptr;
+    // The recording's clock: still, unless a test moves it.
+    std::atomic<double> clock_seconds{1'700'000'000.0};
     std::unique_ptr<RecorderApp> window;
 };
 

@@ -41,6 +41,16 @@ void FakeWindowSystem::set_current_process_id(std::uint32_t process_id) {
     _current_process = process_id;
 }
 
+WindowHandle FakeWindowSystem::window_at(int x, int y) const {
+    std::lock_guard guard(_lock);
+    for (auto it = _windows.rbegin(); it != _windows.rend(); ++it) {
+        if (it->visible && it->rect && x >= it->rect->left && x < it->rect->right && y >= it->rect->top &&
+            y < it->rect->bottom)
+            return it->handle;
+    }
+    return 0;
+}
+
 WindowHandle FakeWindowSystem::foreground_window() const {
     std::lock_guard guard(_lock);
     return _foreground;

@@ -37,6 +37,8 @@ public:
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;
     std::string window_class(WindowHandle window) const override;
+    // The visible window added last whose rectangle holds the point.
+    WindowHandle window_at(int x, int y) const override;
 
 private:
     const Window* _find(WindowHandle handle) const;

@@ -447,6 +447,16 @@ bool same_element(IUIAutomation& automation, IUIAutomationElement* one, IUIAutom
     return same != FALSE;
 }
 
+// An element of this program's own windows: never inspected.
+std::unique_ptr<UiElement> unless_own(Com<IUIAutomationElement> element) {
+    if (!element) return nullptr;
+    auto wrapped = std::make_unique<UiaElement>(std::move(element));
+    const UiValue process = wrapped->property(Property::ProcessId);
+    if (const auto* id = std::get_if<long long>(&process); id && *id == static_cast<long long>(GetCurrentProcessId()))
+        return nullptr;
+    return wrapped;
+}
+
 class UiaAccessibility : public Accessibility {
 public:
     void initialize_thread() override { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
@@ -455,8 +465,7 @@ public:
         ThreadAutomation& a = automation_for_thread();
         Com<IUIAutomationElement> element;
         check(a.automation->ElementFromPointBuildCache(POINT{x, y}, a.cache.get(), element.out()));
-        if (!element) return nullptr;
-        return std::make_unique<UiaElement>(std::move(element));
+        return unless_own(std::move(element));
     }
 
     // UI Automation knows the focus across processes.
@@ -464,8 +473,7 @@ public:
         ThreadAutomation& a = automation_for_thread();
         Com<IUIAutomationElement> element;
         check(a.automation->GetFocusedElementBuildCache(a.cache.get(), element.out()));
-        if (!element) return nullptr;
-        return std::make_unique<UiaElement>(std::move(element));
+        return unless_own(std::move(element));
     }
 
     // The ancestor just below the desktop, in the control view.

@@ -23,6 +23,13 @@ BOOL CALLBACK collect_window(HWND hwnd, LPARAM list) {
 
 }  // namespace
 
+WindowHandle Win32WindowSystem::window_at(int x, int y) const {
+    // The process is per-monitor DPI aware, so hook points are the
+    // physical pixels WindowFromPoint takes.
+    const HWND hit = WindowFromPoint(POINT{x, y});
+    return hit ? to_handle(GetAncestor(hit, GA_ROOT)) : 0;
+}
+
 WindowHandle Win32WindowSystem::foreground_window() const {
     return to_handle(GetForegroundWindow());
 }

@@ -17,6 +17,7 @@ public:
     std::optional<std::uint32_t> window_process_id(WindowHandle window) const override;
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;
+    WindowHandle window_at(int x, int y) const override;
     std::string window_class(WindowHandle window) const override;
 };
 

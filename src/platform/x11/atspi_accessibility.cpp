@@ -1,5 +1,7 @@
 #include "platform/x11/atspi_accessibility.h"
 
+#include <unistd.h>
+
 #include <atspi/atspi.h>
 
 #include <algorithm>
@@ -459,22 +461,41 @@ AtspiAccessibility::AtspiAccessibility() {
     atspi_set_timeout(1500, 5000);
 }
 
+namespace {
+
+// This program's own application on the bus: never inspected.
+bool is_own_application(AtspiAccessible* app) {
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(app, &error);
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    return pid == static_cast<guint>(::getpid());
+}
+
+}  // namespace
+
 std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) {
     drain_atspi_messages();
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) throw AccessibilityError("no AT-SPI desktop");
 
     // The top-level frames that hold the point; the active one wins, then
-    // the smallest (a dialog over its main window).
+    // the smallest (a dialog over its main window). Never this program's
+    // own windows, nor frames that are not on screen (a minimised window
+    // may still say it is showing).
     GRef<AtspiAccessible> best;
     bool best_active = false;
     long long best_area = 0;
     for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
         GRef<AtspiAccessible> app = child_at(desktop.get(), a);
-        if (!app) continue;
+        if (!app || is_own_application(app.get())) continue;
         for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
             GRef<AtspiAccessible> frame = child_at(app.get(), f);
-            if (!frame || !has_state(frame.get(), ATSPI_STATE_SHOWING)) continue;
+            if (!frame || !has_state(frame.get(), ATSPI_STATE_SHOWING) ||
+                !has_state(frame.get(), ATSPI_STATE_VISIBLE) || has_state(frame.get(), ATSPI_STATE_ICONIFIED))
+                continue;
             std::optional<ScreenRect> rect;
             try {
                 rect = extents_of(frame.get());
@@ -543,7 +564,7 @@ std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t pro
     int budget = 5000;
     for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
         GRef<AtspiAccessible> app = child_at(desktop.get(), a);
-        if (!app) continue;
+        if (!app || is_own_application(app.get())) continue;
         if (process_id != 0) {
             GError* error = nullptr;
             const guint pid = atspi_accessible_get_process_id(app.get(), &error);

@@ -122,4 +122,52 @@ std::string X11WindowSystem::window_class(WindowHandle window) const {
     return found;
 }
 
+namespace {
+
+// The client window in or below `window`: the one with WM_STATE, as
+// XmuClientWindow finds it (a window manager's frame holds its client).
+Window client_below(Display* d, Window window, Atom wm_state, int depth = 0) {
+    if (const auto state = property_items(d, window, wm_state, wm_state); state && !state->empty()) return window;
+    if (depth > 4) return 0;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = count; i-- > 0 && !found;) found = client_below(d, children[i], wm_state, depth + 1);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+WindowHandle X11WindowSystem::window_at(int x, int y) const {
+    std::lock_guard guard(_lock);
+    Display* d = _display.get();
+    ErrorTrap trap;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, _root, &root, &parent, &children, &count)) return 0;
+    // Children come bottom to top: the first from the top that is mapped
+    // and holds the point is the one under the pointer.
+    Window hit = 0;
+    for (unsigned i = count; i-- > 0;) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, children[i], &attributes) || attributes.map_state != IsViewable ||
+            attributes.c_class == InputOnly)
+            continue;
+        const int border = attributes.border_width;
+        if (x >= attributes.x && x < attributes.x + attributes.width + 2 * border && y >= attributes.y &&
+            y < attributes.y + attributes.height + 2 * border) {
+            hit = children[i];
+            break;
+        }
+    }
+    if (children) XFree(children);
+    if (!hit || trap.failed()) return 0;
+    // A frame's client, or the window itself (a menu or a tooltip has no
+    // WM_STATE).
+    const Window client = client_below(d, hit, _wm_state);
+    return trap.failed() ? 0 : (client ? client : hit);
+}
+
 }  // namespace ombrix::x11

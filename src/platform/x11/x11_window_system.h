@@ -25,6 +25,7 @@ public:
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;
     std::string window_class(WindowHandle window) const override;
+    WindowHandle window_at(int x, int y) const override;
 
 private:
     mutable std::mutex _lock;
