@@ -126,9 +126,9 @@ void check_window_queries(WindowSystem& windows) {
     check("no window, no handle", top_level_window_handle(0) == 0 && windows_can_be_shown());
     // The window under a point: a top-level window (the topmost one there),
     // also when the point is on a child of it.
-    const WindowHandle at_child = windows.window_at(expected.left + 3 + GetSystemMetrics(SM_CXFRAME),
-                                                    expected.top + GetSystemMetrics(SM_CYCAPTION) +
-                                                        GetSystemMetrics(SM_CYFRAME) + 3);
+    const WindowHandle at_child =
+        windows.window_at(expected.left + 3 + GetSystemMetrics(SM_CXFRAME),
+                          expected.top + GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME) + 3);
     const WindowHandle at_middle =
         windows.window_at((expected.left + expected.right) / 2, (expected.top + expected.bottom) / 2);
     check("the window under a point is the top-level one there, also over its child",
