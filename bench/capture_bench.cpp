@@ -148,7 +148,7 @@ int bench_locate(int count, int x, int y) {
     std::vector<double> times;
     LocatorResult last;
     for (int i = 0; i < count; ++i) {
-        const auto element = accessibility.element_from_point(x, y);
+        const auto element = accessibility.element_from_point(x, y, 0);
         if (!element) return 1;
         const auto start = Clock::now();
         last = find_locators(accessibility, *element, *info, {});

@@ -193,7 +193,10 @@ public:
     // inspection (COM on Windows). Failures are ignored.
     virtual void initialize_thread() = 0;
     // The deepest element at a screen point; nothing when there is none.
-    virtual std::unique_ptr<UiElement> element_from_point(int x, int y) = 0;
+    // `process_id` is the process of the window under the point where the
+    // caller knows it (0: unknown); a platform that cannot hit-test the
+    // screen itself looks in that application first.
+    virtual std::unique_ptr<UiElement> element_from_point(int x, int y, std::uint32_t process_id) = 0;
     // The element with the keyboard focus, looked for in the application
     // whose process is `process_id` where the platform needs to know (0:
     // any); nothing when the platform cannot tell.

@@ -9,7 +9,7 @@ namespace ombrix {
 class NoAccessibility : public Accessibility {
 public:
     void initialize_thread() override {}
-    std::unique_ptr<UiElement> element_from_point(int, int) override { return nullptr; }
+    std::unique_ptr<UiElement> element_from_point(int, int, std::uint32_t) override { return nullptr; }
 };
 
 }  // namespace ombrix

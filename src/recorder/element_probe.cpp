@@ -130,7 +130,7 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
     }
     turn_taken.notify_all();
     std::unique_ptr<UiElement> element = _accessibility.focused_element(process_id);
-    if (!element && fallback) element = _accessibility.element_from_point(fallback->x, fallback->y);
+    if (!element && fallback) element = _accessibility.element_from_point(fallback->x, fallback->y, process_id);
     if (!element) return std::nullopt;
     TypingField field;
     field.is_password = as_bool(element->property(Property::IsPassword), false);
@@ -145,14 +145,15 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
     return field;
 }
 
-std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std::string& window_title) {
+std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std::string& window_title,
+                                                        std::uint32_t process_id) {
     const auto start = std::chrono::steady_clock::now();
     _ensure_com();
     std::unique_lock guard(inspection_lock);
     ElementInfo info;
     std::unique_ptr<UiElement> element;
     try {
-        element = _accessibility.element_from_point(x, y);
+        element = _accessibility.element_from_point(x, y, process_id);
         if (!element) return std::nullopt;
         info.name = text_of(element->property(Property::Name));
         info.automation_id = text_of(element->property(Property::AutomationId));

@@ -41,8 +41,10 @@ public:
     // inspection failed. Never throws. Writes an "[INSPECT]" line with the
     // milliseconds the inspection took, the wait for other inspections
     // included, and a "[LOCATE]" line with the time its locators' checks
-    // took. `window_title` is the title of the window clicked.
-    std::optional<ElementInfo> inspect_at(int x, int y, const std::string& window_title = {});
+    // took. `window_title` is the title of the window clicked,
+    // `process_id` the process of the window under the point (0: unknown).
+    std::optional<ElementInfo> inspect_at(int x, int y, const std::string& window_title = {},
+                                          std::uint32_t process_id = 0);
 
     // The element with the keyboard focus in process `process_id`; where
     // the platform cannot tell, the element at `fallback` (where the last

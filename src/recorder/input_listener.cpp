@@ -139,6 +139,7 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _on_stop_chord(std::move(on_stop_chord)),
       _capture_clipboard_enabled(options.capture_clipboard),
       _field_check_limit(options.field_check_limit),
+      _on_update(std::move(options.on_update)),
       _inspector(*backend.accessibility),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _field_check_executor(std::make_unique<WorkerPool>(1)),
@@ -261,13 +262,14 @@ bool InputListener::_take_own_press(int x, int y) {
     return false;
 }
 
-bool InputListener::_is_recorder_window_at(int x, int y) {
+bool InputListener::_is_recorder_window_at(int x, int y, WindowHandle* window_under) {
     try {
         // The overlay never becomes the foreground window (it takes no focus
         // from the application being recorded), so for the mouse the window
         // under the pointer decides; where that cannot be told, the
         // foreground one.
         const WindowHandle under = _backend.windows->window_at(x, y);
+        if (window_under) *window_under = under;
         if (under == 0) return _is_recorder_window();
         for (WindowHandle own : _get_recorder_hwnds())
             if (own == under) return true;
@@ -305,7 +307,7 @@ void InputListener::_attach_window_locator(const ActionPtr& action, WindowHandle
         }
         // Unlike a late element, a late window locator is kept: it describes
         // the window as it was, and the end of a run waits for it.
-        if (!locator->empty()) action->set_window_locator(std::move(*locator));
+        if (!locator->empty() && action->set_window_locator(std::move(*locator))) _report_update(action);
     } catch (...) {
     }
 }
@@ -323,7 +325,8 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     // The window under the pointer first: when it is no longer the
     // recorder's because the overlay has been dragged away, the interface
     // has seen the press already (the window only moves after that).
-    const bool own_window = _is_recorder_window_at(x, y);
+    WindowHandle under = 0;
+    const bool own_window = _is_recorder_window_at(x, y, &under);
     if (_take_own_press(x, y) || own_window) return;
     _flush_text_buffer();
     _check_new_windows();
@@ -350,17 +353,36 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     action->window_title = get_foreground_window_title(*_backend.windows);
     action->screenshot_path = std::move(screenshot);
     _deliver(action);
-    _inspect_executor->submit([this, action, x, y] { _backfill_element(action, x, y); });
+    _inspect_executor->submit([this, action, x, y, under] { _backfill_element(action, x, y, under); });
 }
 
-void InputListener::_backfill_element(const ActionPtr& action, int x, int y) {
+void InputListener::_backfill_element(const ActionPtr& action, int x, int y, WindowHandle under) {
     const auto start = std::chrono::steady_clock::now();
-    auto element = _inspector.inspect_at(x, y, action->window_title);
+    // The application of the window under the pointer is where the element
+    // is looked for first.
+    std::uint32_t process_id = 0;
+    if (under != 0) {
+        try {
+            process_id = _backend.windows->window_process_id(under).value_or(0);
+        } catch (...) {
+        }
+    }
+    auto element = _inspector.inspect_at(x, y, action->window_title, process_id);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms");
+    diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms" +
+                    (element ? "" : " without an element"));
     // An element that comes after the stop still belongs to a click made
     // before it: kept, as the window's locator is.
-    if (element) action->set_element(std::make_shared<const ElementInfo>(std::move(*element)));
+    if (element && action->set_element(std::make_shared<const ElementInfo>(std::move(*element))))
+        _report_update(action);
+}
+
+void InputListener::_report_update(const ActionPtr& action) {
+    if (!_on_update) return;
+    try {
+        _on_update(action);
+    } catch (...) {
+    }
 }
 
 void InputListener::_check_new_windows() {

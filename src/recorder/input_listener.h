@@ -60,6 +60,9 @@ struct ListenerOptions {
     bool capture_clipboard = false;  // record the clipboard's text at copy, cut and paste
     // Tests that must not depend on the machine's speed lengthen it.
     std::chrono::milliseconds field_check_limit = FIELD_CHECK_LIMIT;
+    // Called (on an inspection thread, also after the stop) when an action
+    // already handed on gets its element or its window's locator.
+    std::function<void(const ActionPtr&)> on_update;
 };
 
 class InputListener {
@@ -112,13 +115,15 @@ public:
     // Keyboard events: whether the foreground window is the recorder's.
     bool _is_recorder_window();
     // Mouse events: whether the window under the pointer is the recorder's
-    // (one of its windows, or any window of its process).
-    bool _is_recorder_window_at(int x, int y);
+    // (one of its windows, or any window of its process). The window found
+    // there goes to `window_under` (0: none could be told).
+    bool _is_recorder_window_at(int x, int y, WindowHandle* window_under = nullptr);
     // Takes a press noted by the recorder's interface at this point.
     bool _take_own_press(int x, int y);
 
 private:
-    void _backfill_element(const ActionPtr& action, int x, int y);
+    void _backfill_element(const ActionPtr& action, int x, int y, WindowHandle under);
+    void _report_update(const ActionPtr& action);
     // Hands the action on; `window` is its window where the foreground
     // window is not (0: the foreground one).
     void _deliver(const ActionPtr& action, WindowHandle window = 0);
@@ -156,6 +161,7 @@ private:
     std::function<void()> _on_stop_chord;
     const bool _capture_clipboard_enabled;
     const std::chrono::milliseconds _field_check_limit;
+    const ActionCallback _on_update;
     ElementInspector _inspector;
 
     std::atomic<bool> _running{false};

@@ -13,12 +13,27 @@
 namespace ombrix {
 namespace {
 
-// The action's member of a document, screenshot path included, as one line.
-std::string action_line_json(const ActionPtr& action) {
+constexpr const char* UPDATE_MEMBER = "update";
+
+// The action's member of a document, screenshot path included.
+Json action_member(const ActionPtr& action) {
     Recording single;
     single.add_action(action);
-    const Json document = Json::parse(single.to_json(true));
-    return document["actions"][0].dump();
+    Json document = Json::parse(single.to_json(true));
+    return std::move(document["actions"][0]);
+}
+
+// One journal line read as an action; nothing when it is not one.
+ActionPtr action_from_line(Json line) {
+    Json document = Json::object();
+    document["actions"] = Json::array({std::move(line)});
+    Recording one = recording_from_dict(document);
+    if (one.action_count() != 1) return nullptr;
+    // Variables of a live recording are what was typed into password
+    // fields; the user marks others only later.
+    const ActionPtr action = one.action_at(0);
+    if (action->action_type == ActionType::TYPE_TEXT && action->is_variable) action->is_secret = true;
+    return action;
 }
 
 }  // namespace
@@ -47,7 +62,17 @@ void RecordingJournal::append(const ActionPtr& action) {
     {
         std::lock_guard guard(_lock);
         if (_closing) return;
-        _queue.push_back(action);
+        _queue.push_back({action, false});
+    }
+    _wake.notify_one();
+}
+
+void RecordingJournal::append_update(const ActionPtr& action) {
+    if (!action) return;
+    {
+        std::lock_guard guard(_lock);
+        if (_closing) return;
+        _queue.push_back({action, true});
     }
     _wake.notify_one();
 }
@@ -57,12 +82,25 @@ void RecordingJournal::run() {
     for (;;) {
         _wake.wait(guard, [this] { return _closing || !_queue.empty(); });
         while (!_queue.empty()) {
-            const ActionPtr action = std::move(_queue.front());
+            const Entry entry = std::move(_queue.front());
             _queue.pop_front();
             guard.unlock();
-            const std::string line = action_line_json(action) + "\n";
-            std::fwrite(line.data(), 1, line.size(), _file);
-            std::fflush(_file);  // a killed process keeps every finished line
+            Json member = action_member(entry.action);
+            bool write = true;
+            if (entry.update) {
+                // The action's own line comes first in the queue, so its
+                // number is known.
+                const auto number = _numbers.find(entry.action.get());
+                write = number != _numbers.end();
+                if (write) member[UPDATE_MEMBER] = number->second;
+            } else {
+                _numbers.emplace(entry.action.get(), _numbers.size());
+            }
+            if (write) {
+                const std::string line = member.dump() + "\n";
+                std::fwrite(line.data(), 1, line.size(), _file);
+                std::fflush(_file);  // a killed process keeps every finished line
+            }
             guard.lock();
         }
         if (_closing) return;
@@ -104,22 +142,37 @@ std::optional<Recording> read_journal(const std::filesystem::path& journal) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+    // One action per line, read by the document reader; a line torn by a
+    // kill, or otherwise unreadable, is left out but keeps its number (only
+    // the last line can be torn).
+    std::vector<ActionPtr> actions;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        // One action per line, read by the document reader; a line torn by
-        // a kill, or otherwise unreadable, is left out.
+        Json line;
         try {
-            Json document = Json::object();
-            document["actions"] = Json::array({Json::parse(std::string(lines[i]))});
-            Recording one = recording_from_dict(document);
-            if (one.action_count() != 1) continue;
-            // Variables of a live recording are what was typed into
-            // password fields; the user marks others only later.
-            const ActionPtr action = one.action_at(0);
-            if (action->action_type == ActionType::TYPE_TEXT && action->is_variable) action->is_secret = true;
-            recording.add_action(action);
+            line = Json::parse(std::string(lines[i]));
         } catch (const std::exception&) {
+            actions.push_back(nullptr);
+            continue;
+        }
+        if (line.is_object() && line.contains(UPDATE_MEMBER)) {
+            const Json number = line[UPDATE_MEMBER];
+            line.erase(UPDATE_MEMBER);
+            if (!number.is_number_unsigned() || number.get<std::size_t>() >= actions.size()) continue;
+            try {
+                if (ActionPtr updated = action_from_line(std::move(line)))
+                    actions[number.get<std::size_t>()] = std::move(updated);
+            } catch (const std::exception&) {
+            }
+            continue;
+        }
+        try {
+            actions.push_back(action_from_line(std::move(line)));
+        } catch (const std::exception&) {
+            actions.push_back(nullptr);
         }
     }
+    for (auto& action : actions)
+        if (action) recording.add_action(std::move(action));
     return recording;
 }
 

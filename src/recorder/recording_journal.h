@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "models/recording.h"
@@ -33,6 +34,10 @@ public:
 
     // Any thread; returns at once.
     void append(const ActionPtr& action);
+    // An action already appended has changed (its element or its window's
+    // locator arrived): it is written again, as a line that replaces the
+    // first when the journal is read back. Any thread; returns at once.
+    void append_update(const ActionPtr& action);
     // Writes what is queued and closes the file.
     void close();
     // Closes and removes the file: the recording is safe elsewhere.
@@ -47,7 +52,14 @@ private:
     std::FILE* _file = nullptr;
     std::mutex _lock;
     std::condition_variable _wake;
-    std::deque<ActionPtr> _queue;
+    struct Entry {
+        ActionPtr action;
+        bool update = false;
+    };
+    std::deque<Entry> _queue;
+    // The writer's numbers of the actions written so far, in line order;
+    // the actions live in the recording for as long as the journal does.
+    std::unordered_map<const RecordedAction*, std::size_t> _numbers;
     bool _closing = false;
     std::thread _writer;
 };
@@ -57,6 +69,9 @@ struct UnfinishedRecording {
     std::filesystem::path journal;
     Recording recording;
 };
+
+// An update line is an action's line with the member "update": the number
+// of the action line it replaces, counted from 0 over the action lines.
 
 // The journals under the session folders of `screenshot_dir`
 // ("session_*/journal.jsonl"), oldest first. A torn or unreadable line is

@@ -16,14 +16,14 @@ std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_di
 }  // namespace
 
 RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
-                                   std::function<void()> on_stop_chord)
+                                   std::function<void()> on_stop_chord, ActionCallback on_update)
     : on_action_callback(std::move(on_action)),
       _clock(options.clock ? options.clock : now_seconds),
       screenshot_capture(*backend.screen, new_session_dir(options.screenshot_dir), options.screenshot_options),
       input_listener(
           backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
           [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord),
-          ListenerOptions{options.capture_clipboard, options.field_check_limit}) {}
+          ListenerOptions{options.capture_clipboard, options.field_check_limit, std::move(on_update)}) {}
 
 void RecordingSession::set_excluded_hwnds(std::vector<WindowHandle> hwnds) {
     // Readers on the hook threads keep the list they loaded; a list once

@@ -33,8 +33,10 @@ public:
 
     // Creates "session_<epoch seconds>" under the screenshot directory.
     // Throws CaptureError when it cannot be created. Installs no hook.
+    // `on_update` hears of elements and window locators that reach actions
+    // already handed on, from the inspection threads, also after the stop.
     RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
-                     std::function<void()> on_stop_chord = {});
+                     std::function<void()> on_stop_chord = {}, ActionCallback on_update = {});
 
     void set_excluded_hwnds(std::vector<WindowHandle> hwnds);
     // A fresh recording, then the hooks. Throws BackendError.

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "app/config.h"
@@ -103,7 +104,13 @@ RecorderApp::~RecorderApp() {
     // Hooks never outlive the window that receives their actions; the
     // journal of a recording that was not stopped stays on disk.
     if (_session) _session->stop();
-    if (_journal) _journal->close();
+    // Their last inspections end here, and may still write to the journal.
+    _session.reset();
+    _finishing_sessions.clear();
+    {
+        std::lock_guard guard(_journal_lock);
+        if (_journal) _journal->close();
+    }
     delete _overlay.data();  // a top-level window of its own
 }
 
@@ -440,7 +447,7 @@ std::optional<std::uint64_t> RecorderApp::get_overlay_hwnd() const {
 }
 
 void RecorderApp::_start_recording() {
-    if (_is_recording) return;
+    if (_is_recording || _finishing) return;
     _start_name = std::string(utf8_trim(_name->text().toStdString()));
     if (_start_name.empty()) _start_name = "Nova Automação";
     _start_description = std::string(utf8_trim(_description->text().toStdString()));
@@ -467,7 +474,8 @@ void RecorderApp::_start_recording() {
         }
         _session = std::make_unique<RecordingSession>(
             *_backend, _services.recording_options ? _services.recording_options() : RecordingOptions{},
-            [this](const ActionPtr& action) { add_recorded_action(action); }, [this] { _on_stop_chord(); });
+            [this](const ActionPtr& action) { add_recorded_action(action); }, [this] { _on_stop_chord(); },
+            [this](const ActionPtr& action) { _on_action_updated(action); });
         _session_started = false;
         qApp->installEventFilter(this);
     } catch (const std::exception& e) {
@@ -475,7 +483,9 @@ void RecorderApp::_start_recording() {
         return;
     }
     try {
-        _journal = std::make_unique<RecordingJournal>(_session->session_dir(), *_recording);
+        auto journal = std::make_unique<RecordingJournal>(_session->session_dir(), *_recording);
+        std::lock_guard guard(_journal_lock);
+        _journal = std::move(journal);
     } catch (const std::exception& e) {
         // Recording goes on; only the safety net is missing.
         diagnostic_line(std::string("[JOURNAL] ") + e.what());
@@ -524,10 +534,40 @@ void RecorderApp::_insert_wait() {
 void RecorderApp::add_recorded_action(const ActionPtr& action) {
     // Any thread: the journal's queue and a task for the UI loop. The
     // session's recording already holds the action.
-    if (_journal) _journal->append(action);
+    {
+        std::lock_guard guard(_journal_lock);
+        if (_journal) _journal->append(action);
+    }
     QPointer<RecorderApp> self(this);
     post_to_ui([self, action] {
         if (self && self->_overlay) self->_overlay->add_action(*action);
+    });
+}
+
+void RecorderApp::_on_action_updated(const ActionPtr& action) {
+    {
+        std::lock_guard guard(_journal_lock);
+        if (_journal) _journal->append_update(action);
+    }
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self, action] {
+        if (self) self->_late_update(action);
+    });
+}
+
+void RecorderApp::_late_update(const ActionPtr& action) {
+    // While recording or waiting at the stop, the list and the document are
+    // made later and have it.
+    if (_is_recording || _finishing || !_recording || _resave_scheduled) return;
+    const auto actions = _recording->actions();
+    if (std::find(actions.begin(), actions.end(), action) == actions.end()) return;
+    // One refresh for the elements that arrive together.
+    _resave_scheduled = true;
+    QTimer::singleShot(100, this, [this] {
+        _resave_scheduled = false;
+        if (_is_recording || _finishing) return;
+        show_recording_actions();
+        save_after_edit();
     });
 }
 
@@ -551,7 +591,9 @@ void RecorderApp::_stop_recording() {
             bind_secret_variables(*_recording);
         } else if (_recording)
             _recording->stopped_at = now_seconds();
-        _session.reset();
+        // Its inspections of the last clicks go on off the UI thread; the
+        // session goes when they have ended.
+        _finishing_sessions.push_back(std::move(_session));
     } else if (_recording) {
         _recording->stopped_at = now_seconds();
     }
@@ -560,6 +602,32 @@ void RecorderApp::_stop_recording() {
     showNormal();
     raise();
     activateWindow();
+    // The elements of the last clicks are worth a short wait: the list and
+    // the saved document then have them.
+    _finishing = true;
+    _finish_deadline = std::chrono::steady_clock::now() + _services.stop_grace;
+    _poll_finishing();
+    if (_finishing) {
+        _record_button->setText(QStringLiteral("Finalizando..."));
+        _set_status(QStringLiteral("Finalizando..."), QColor(TEXT_MUTED));
+    }
+}
+
+void RecorderApp::_poll_finishing() {
+    _finishing_poll_scheduled = false;
+    std::erase_if(_finishing_sessions, [](const std::unique_ptr<RecordingSession>& session) {
+        return session->input_listener.wait_for_inspections(std::chrono::milliseconds(0));
+    });
+    if (_finishing && (_finishing_sessions.empty() || std::chrono::steady_clock::now() >= _finish_deadline))
+        _finish_stop();
+    if (!_finishing_sessions.empty() && !_finishing_poll_scheduled) {
+        _finishing_poll_scheduled = true;
+        QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::_poll_finishing);
+    }
+}
+
+void RecorderApp::_finish_stop() {
+    _finishing = false;
     _record_button->setEnabled(true);
     _record_button->setText(QStringLiteral("Gravar"));
     show_recording_actions();
@@ -586,7 +654,11 @@ void RecorderApp::set_document_path(const std::filesystem::path& path) {
 // own; then its journal goes. When the document cannot be written the
 // journal stays, and is offered back at the next start.
 void RecorderApp::save_stopped_recording() {
-    std::unique_ptr<RecordingJournal> journal = std::move(_journal);
+    std::unique_ptr<RecordingJournal> journal;
+    {
+        std::lock_guard guard(_journal_lock);
+        journal = std::move(_journal);
+    }
     if (journal) journal->close();
     if (!_recording || _recording->action_count() == 0) {
         if (journal) journal->finish();

@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,9 @@ struct AppServices {
     std::function<std::unique_ptr<CaptureBackend>()> make_capture_backend = {};
     // A recording run's options from the settings of the moment.
     std::function<RecordingOptions()> recording_options = {};
+    // How long a stop waits for the elements of the last clicks before it
+    // lists and saves the recording; later ones are saved again.
+    std::chrono::milliseconds stop_grace = std::chrono::milliseconds(2000);
 };
 
 class RecorderApp : public QWidget {
@@ -88,6 +93,9 @@ public:
     void _insert_wait();
     // Called by the session for every action, on any thread.
     void add_recorded_action(const ActionPtr& action);
+    // Called by the session when an element or a window's locator reaches
+    // an action already handed on, on an inspection thread.
+    void _on_action_updated(const ActionPtr& action);
     // Called by the session on the keyboard hook thread.
     void _on_stop_chord();
     void _handle_delete_action(int index);
@@ -103,6 +111,10 @@ public:
     ActionListWidget* action_list() const { return _action_list; }
     RecordingOverlay* overlay() const;
     bool is_recording() const { return _is_recording; }
+    // A stop is waiting for the elements of the last clicks.
+    bool is_finishing() const { return _finishing; }
+    // Runs that have stopped and still inspect their last clicks.
+    std::size_t finishing_sessions() const { return _finishing_sessions.size(); }
     const std::filesystem::path& document_path() const { return _document_path; }
     ScriptEditor* script_editor() const { return _script_editor; }
 
@@ -122,6 +134,14 @@ private:
     void show_recording_actions();
     void fail_recording(const QString& reason);
     void save_stopped_recording();
+    // The end of a stop, once the last clicks' elements are in or the
+    // grace time has passed: list, status and save.
+    void _finish_stop();
+    // Drops the stopped runs whose inspections have ended and ends a stop
+    // that waits; schedules itself while either is left.
+    void _poll_finishing();
+    // An element arrived for the current recording after it was listed.
+    void _late_update(const ActionPtr& action);
     void save_after_edit();
     // Writes the current recording into RECORDINGS_DIR under a new name and
     // makes that its document. Throws.
@@ -138,6 +158,12 @@ private:
     std::unique_ptr<CaptureBackend> _backend;
     std::unique_ptr<RecordingSession> _session;
     std::unique_ptr<RecordingJournal> _journal;
+    std::mutex _journal_lock;  // the inspection threads reach the journal too
+    std::vector<std::unique_ptr<RecordingSession>> _finishing_sessions;
+    bool _finishing = false;
+    bool _finishing_poll_scheduled = false;
+    std::chrono::steady_clock::time_point _finish_deadline;
+    bool _resave_scheduled = false;
     std::filesystem::path _document_path;  // where edits of the current recording are saved
     bool _session_started = false;
     std::string _start_name;  // the fields as they were at the start

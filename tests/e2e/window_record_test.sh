@@ -118,11 +118,9 @@ for a in actions:
           {k: v for k, v in a.get("element", {}).items() if k in ("name", "control_type", "process_id", "class_name")})
 if clicks and element.get("framework_id") != "gtk":
     print("  the click:", json.dumps(clicks[0], ensure_ascii=False)[:400])
-# Never an element of this Qt program. (Under load the click's element is
-# now and then missing altogether: a known fault, still open.)
-ok("the click's element, if any, is the dialog's entry (GTK's, not this Qt program's): %s of %s" %
+ok("the click's element is the dialog's entry (GTK's, not this Qt program's): %s of %s" %
    (element.get("control_type"), element.get("framework_id")),
-   not element or element.get("control_type") == "EditControl" and element.get("framework_id") == "gtk")
+   element.get("control_type") == "EditControl" and element.get("framework_id") == "gtk")
 PY
 while read -r line; do
   case "$line" in ok*) check "${line#ok - }" true ;; FAIL*) echo "$line"; check "${line#* - }" false ;; *) echo "$line" ;; esac
@@ -135,6 +133,7 @@ check "the Messages API got the recording with its variable" grep -q 'NOME_CLIEN
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 wait "$app"
 check "closing ends the program with 0" test $? = 0
+cp "$work/err" "$work/err_first"
 
 # A recording killed midway is offered back at the next start.
 start_program
@@ -166,6 +165,7 @@ check "the password is journalled as a variable" wait_for grep -q '"variable"' "
 check "the journal holds none of it" /usr/bin/python3 -c '
 import glob, json, sys
 lines = [json.loads(l) for p in glob.glob(sys.argv[1] + "/session_*/journal.jsonl") for l in open(p)]
+lines = [l for l in lines if "update" not in l]  # an action written again with its element
 texts = [l.get("action", l).get("text") for l in lines if l.get("action", l).get("type") == "type_text"]
 keys = [l.get("action", l).get("keys") for l in lines if l.get("action", l).get("type") == "press_keys"]
 assert [t for t in texts if t] == ["joana"] and not keys, (texts, keys)' "$SCREENSHOT_DIR"
@@ -189,6 +189,7 @@ check "standard error holds none of it" bash -c "! grep -qF -e Xy7 -e Sen9 '$wor
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
 wait "$app"
 if [ "$failures" -ne 0 ]; then
+  echo "--- inspections of the first run:"; grep -E '^\[(INSPECT|LOCATE)\]' "$work/err_first" | head -20
   echo "--- standard error of the killed run:"; tail -30 "$work/err_killed"
   echo "--- its journal:"; cut -c1-160 "$SCREENSHOT_DIR"/session_*/journal.jsonl 2>/dev/null | tail -5
 fi

@@ -58,6 +58,15 @@ protected:
         std::lock_guard guard(lock);
         return actions;
     }
+    // Actions reported again when their element or window locator came.
+    void note_update(const ActionPtr& action) {
+        std::lock_guard guard(lock);
+        updates.push_back(action);
+    }
+    std::vector<ActionPtr> updated() {
+        std::lock_guard guard(lock);
+        return updates;
+    }
     // The delivered actions as "type:detail" lines.
     std::vector<std::string> summary() {
         std::vector<std::string> out;
@@ -77,6 +86,7 @@ protected:
     DiagnosticsCapture diagnostics;  // the [INSPECT] lines
     std::mutex lock;
     std::vector<ActionPtr> actions;
+    std::vector<ActionPtr> updates;
     std::vector<std::thread::id> threads;
 };
 

@@ -10,6 +10,7 @@
 namespace ombrix {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -27,7 +28,8 @@ protected:
         capture = std::make_unique<ScreenshotCapture>(*backend.screen, dir / "session_1");
         listener = std::make_unique<InputListener>(
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
-            [this] { ++stop_chords; }, ListenerOptions{capture_clipboard, field_check_limit});
+            [this] { ++stop_chords; },
+            ListenerOptions{capture_clipboard, field_check_limit, [this](const ActionPtr& a) { note_update(a); }});
     }
     void start() {
         make_listener();
@@ -378,6 +380,8 @@ TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndKeepsLateElements
     ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
     ASSERT_TRUE(delivered()[0]->element());  // the click came before the stop
     EXPECT_EQ(delivered()[0]->element()->control_type, "ButtonControl");
+    // and whoever keeps the recording hears of it
+    EXPECT_THAT(updated(), Contains(delivered()[0]));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the cancelled timer never fires
     EXPECT_EQ(delivered().size(), 2u);
 }

@@ -33,7 +33,7 @@ protected:
     fs::path dir;
 };
 
-TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
+TEST_F(JournalTest, ActionsComeBackFromTheJournalWithLateElementsATornLineLeftOut) {
     {
         RecordingJournal journal(dir / "session_100", run());
         auto click = std::make_shared<RecordedAction>(ActionType::CLICK, 1700000001.0);
@@ -46,12 +46,26 @@ TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
         password->variable_name = "SENHA";
         journal.append(click);
         journal.append(typed);
+        // The click's element arrives after the next action.
+        ElementInfo element;
+        element.name = "Salvar";
+        element.control_type = "ButtonControl";
+        click->set_element(std::make_shared<const ElementInfo>(element));
+        journal.append_update(click);
         journal.append(password);
+        click->set_window_locator("name:Cadastro");
+        journal.append_update(click);
+        journal.append_update(std::make_shared<RecordedAction>(ActionType::WAIT, 1.0));  // never appended
         journal.append(nullptr);
     }  // closed, not finished: the file stays
     const fs::path file = dir / "session_100" / RecordingJournal::FILE_NAME;
     ASSERT_TRUE(fs::exists(file));
-    std::ofstream(file, std::ios::app) << R"({"type": "click", "timest)";  // killed mid-line
+    // Update lines that name no action line are left out.
+    std::ofstream(file, std::ios::app) << R"({"type": "wait", "timestamp": 1.0, "update": 7})"
+                                          "\n"
+                                       << R"({"type": "wait", "timestamp": 1.0, "update": -1})"
+                                          "\n"
+                                       << R"({"type": "click", "update": 0, "timest)";  // killed mid-line
 
     const auto found = find_unfinished_recordings(dir);
     ASSERT_EQ(found.size(), 1u);
@@ -63,6 +77,9 @@ TEST_F(JournalTest, ActionsComeBackFromTheJournalATornLineLeftOut) {
     ASSERT_EQ(back.action_count(), 3u);
     EXPECT_EQ(back.action_at(0)->x, 10);
     EXPECT_EQ(back.action_at(0)->screenshot_path, "/tmp/s/action_0001.jpg");
+    ASSERT_TRUE(back.action_at(0)->element());
+    EXPECT_EQ(back.action_at(0)->element()->name, "Salvar");
+    EXPECT_EQ(back.action_at(0)->window_locator(), "name:Cadastro");
     EXPECT_EQ(back.action_at(1)->text, "Maria \"Zé\"\nSilva");
     EXPECT_FALSE(back.action_at(1)->is_secret);
     // A variable in a journal was typed into a password field.

@@ -14,12 +14,14 @@
 
 #include "app/config.h"
 #include "app/window_operations.h"
+#include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/memory_credential_store.h"
 #include "recorder/recording_journal.h"
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
+#include "ui/action_list_model.h"
 #include "ui/action_list_widget.h"
 #include "ui/recorder_app.h"
 #include "ui/recording_overlay.h"
@@ -48,12 +50,17 @@ protected:
                            platform,
                            oauth,
                            [] { return GeneratorOptions{}; },
-                           [this] { return make_fake_desktop(input); },
+                           [this] {
+                               auto backend = make_fake_desktop(input);
+                               tree = static_cast<FakeAccessibility*>(backend->accessibility.get());
+                               return backend;
+                           },
                            [this] {
                                RecordingOptions options{dir / "shots", false, {}};
                                options.clock = [this] { return clock_seconds.load(); };
                                return options;
-                           }};
+                           },
+                           stop_grace};
     }
     void TearDown() override {
         window.reset();
@@ -62,6 +69,11 @@ protected:
 
     QLabel* status() { return window->findChild<QLabel*>("statusLine"); }
     QPushButton* record() { return window->findChild<QPushButton*>("recordButton"); }
+    // A stop, and the end of its wait for the last clicks' elements.
+    void stop() {
+        window->_stop_recording();
+        WAIT_UNTIL(!window->is_finishing());
+    }
     void start_and_attach() {
         window->_start_recording();
         WAIT_UNTIL(input && input->keyboard_hooked());
@@ -81,6 +93,8 @@ protected:
     OAuthClient oauth;
     testing::ScriptedModal modal;
     FakeInputSource* input = nullptr;
+    FakeAccessibility* tree = nullptr;
+    std::chrono::milliseconds stop_grace{10'000};  // the tests end every wait themselves
     // The recording's clock: still, unless a test moves it.
     std::atomic<double> clock_seconds{1'700'000'000.0};
     std::unique_ptr<RecorderApp> window;
@@ -110,7 +124,7 @@ TEST_F(RecordingControlTest, ARecordingFromStartToStop) {
     window->_insert_wait();
     WAIT_UNTIL(window->overlay()->entry_texts().size() >= 2u);  // the click and the wait
 
-    window->_stop_recording();
+    stop();
     EXPECT_FALSE(window->is_recording());
     EXPECT_EQ(window->overlay(), nullptr);
     EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
@@ -156,7 +170,7 @@ TEST_F(RecordingControlTest, TheStopChordStopsAPausedRecording) {
     EXPECT_TRUE(window->overlay()->is_paused());
     window->_insert_wait();  // waits go in while paused
     chord({named_key(NamedKey::ctrl_r), named_key(NamedKey::shift_l), named_key(NamedKey::f10)});
-    WAIT_UNTIL(!window->is_recording());
+    WAIT_UNTIL(!window->is_recording() && !window->is_finishing());
     EXPECT_EQ(window->overlay(), nullptr);
     ASSERT_EQ(window->recording()->action_count(), 2u);
     EXPECT_EQ(window->recording()->action_at(1)->action_type, ActionType::WAIT);
@@ -174,7 +188,7 @@ TEST_F(RecordingControlTest, StoppedRecordingsAreSavedAndEditsRewriteTheirDocume
     input->click(500, 300);
     window->_insert_wait();
     WAIT_UNTIL(window->overlay()->entry_texts().size() == 3u);
-    window->_stop_recording();
+    stop();
 
     const fs::path saved = window->document_path();
     ASSERT_FALSE(saved.empty());
@@ -194,13 +208,67 @@ TEST_F(RecordingControlTest, StoppedRecordingsAreSavedAndEditsRewriteTheirDocume
     EXPECT_TRUE(modal.messages.empty());
 }
 
+// The stop waits for the elements of the last clicks, within its grace
+// time and without holding the window; one that comes later is saved too.
+TEST_F(RecordingControlTest, TheLastClicksKeepTheirElements) {
+    config.RECORDINGS_DIR.set((dir / "gravacoes").string());
+    start_and_attach();
+    FakeAccessibility::Node button;
+    button.hit = {0, 0, 1920, 1080};
+    button.control_type = "ButtonControl";
+    button.properties[Property::Name] = std::string("Salvar");
+    tree->add(button);
+    tree->hold(true);
+    input->click(400, 300);
+    WAIT_UNTIL(window->overlay()->entry_texts().size() == 1u);
+    window->_stop_recording();
+    EXPECT_TRUE(window->is_finishing());
+    EXPECT_EQ(window->overlay(), nullptr);
+    EXPECT_FALSE(record()->isEnabled());
+    EXPECT_EQ(record()->text(), QStringLiteral("Finalizando..."));
+    EXPECT_EQ(status()->text(), QStringLiteral("Finalizando..."));
+    window->_start_recording();  // nothing starts before the stop has ended
+    EXPECT_FALSE(window->is_recording());
+    tree->hold(false);
+    WAIT_UNTIL(!window->is_finishing());
+    EXPECT_EQ(record()->text(), QStringLiteral("Gravar"));
+    EXPECT_EQ(status()->text(), QStringLiteral("1 ações gravadas em 00:00"));
+    ASSERT_TRUE(window->recording()->action_at(0)->element());
+    const Recording saved = open_recording_document(window->document_path());
+    ASSERT_TRUE(saved.action_at(0)->element());
+    EXPECT_EQ(saved.action_at(0)->element()->name, "Salvar");
+
+    // Past the grace time the recording is listed and saved without the
+    // element, and saved again when it comes.
+    window.reset();
+    stop_grace = std::chrono::milliseconds(0);
+    window = std::make_unique<RecorderApp>(services());
+    start_and_attach();
+    tree->add(button);
+    tree->hold(true);
+    input->click(400, 300);
+    WAIT_UNTIL(window->overlay()->entry_texts().size() == 1u);
+    window->_stop_recording();
+    EXPECT_FALSE(window->is_finishing());
+    EXPECT_TRUE(record()->isEnabled());
+    const fs::path document = window->document_path();
+    ASSERT_FALSE(document.empty());
+    EXPECT_FALSE(open_recording_document(document).action_at(0)->element());
+    tree->hold(false);
+    WAIT_UNTIL(window->finishing_sessions() == 0u);
+    WAIT_UNTIL(open_recording_document(document).action_at(0)->element() != nullptr);
+    auto& rows = window->action_list()->model();
+    EXPECT_TRUE(rows.data(rows.index(0), Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("Salvar")));
+    EXPECT_TRUE(modal.messages.empty());
+}
+
 TEST_F(RecordingControlTest, AnUnwritableRecordingsFolderKeepsTheJournal) {
     std::ofstream(dir / "arquivo") << "x";
     config.RECORDINGS_DIR.set((dir / "arquivo").string());  // a file where the folder should be
     start_and_attach();
     input->click(400, 300);
     WAIT_UNTIL(window->overlay()->entry_texts().size() == 1u);
-    window->_stop_recording();
+    stop();
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_TRUE(modal.messages[0].text.startsWith(QStringLiteral("Erro ao salvar a gravação:\n")));
     EXPECT_TRUE(modal.messages[0].text.contains(QStringLiteral("journal.jsonl")));

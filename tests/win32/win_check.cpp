@@ -741,7 +741,7 @@ void read_form(Accessibility& accessibility, const Form& form) {
             return false;
         };
         check("without UI Automation every inspection fails with an AccessibilityError, not a crash",
-              fails([&] { accessibility.element_from_point(200, 200); }) &&
+              fails([&] { accessibility.element_from_point(200, 200, 0); }) &&
                   fails([&] { accessibility.focused_element(0); }) &&
                   fails([&] { win32::element_from_window(handle_of(form.button)); }));
         // Nor is it a search that ran out of bounds, which would read as
@@ -834,7 +834,7 @@ void read_form(Accessibility& accessibility, const Form& form) {
     expect(
         "the element at the button's centre is the button",
         [&] {
-            auto e = accessibility.element_from_point((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+            auto e = accessibility.element_from_point((b.left + b.right) / 2, (b.top + b.bottom) / 2, 0);
             return e ? e->property(Property::Name) : UiValue{};
         },
         std::string("Salvar"));

@@ -100,7 +100,7 @@ std::unique_ptr<UiElement> FakeAccessibility::focused_element(std::uint32_t) {
     return focused < 0 ? nullptr : element(focused);
 }
 
-std::unique_ptr<UiElement> FakeAccessibility::element_from_point(int x, int y) {
+std::unique_ptr<UiElement> FakeAccessibility::element_from_point(int x, int y, std::uint32_t) {
     const int running = ++_running;
     int seen = _most_concurrent;
     while (running > seen && !_most_concurrent.compare_exchange_weak(seen, running)) {

@@ -52,7 +52,7 @@ public:
     void set_focused(int index) { _focused = index; }
 
     void initialize_thread() override { ++_initialized_threads; }
-    std::unique_ptr<UiElement> element_from_point(int x, int y) override;
+    std::unique_ptr<UiElement> element_from_point(int x, int y, std::uint32_t process_id) override;
     // Takes the delay and fails like a lookup at a point.
     std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
 

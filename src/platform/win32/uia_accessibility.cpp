@@ -461,7 +461,8 @@ class UiaAccessibility : public Accessibility {
 public:
     void initialize_thread() override { CoInitializeEx(nullptr, COINIT_MULTITHREADED); }
 
-    std::unique_ptr<UiElement> element_from_point(int x, int y) override {
+    // UI Automation hit-tests the screen itself: the window on top wins.
+    std::unique_ptr<UiElement> element_from_point(int x, int y, std::uint32_t) override {
         ThreadAutomation& a = automation_for_thread();
         Com<IUIAutomationElement> element;
         check(a.automation->ElementFromPointBuildCache(POINT{x, y}, a.cache.get(), element.out()));

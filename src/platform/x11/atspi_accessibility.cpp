@@ -463,20 +463,23 @@ AtspiAccessibility::AtspiAccessibility() {
 
 namespace {
 
-// This program's own application on the bus: never inspected.
-bool is_own_application(AtspiAccessible* app) {
+// The application's process; 0 when it cannot be told.
+std::uint32_t application_process(AtspiAccessible* app) {
     GError* error = nullptr;
     const guint pid = atspi_accessible_get_process_id(app, &error);
     if (error) {
         g_error_free(error);
-        return false;
+        return 0;
     }
-    return pid == static_cast<guint>(::getpid());
+    return pid;
 }
+
+// This program's own application on the bus is never inspected.
+const std::uint32_t OWN_PROCESS = static_cast<std::uint32_t>(::getpid());
 
 }  // namespace
 
-std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) {
+std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y, std::uint32_t process_id) {
     drain_atspi_messages();
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) throw AccessibilityError("no AT-SPI desktop");
@@ -484,35 +487,45 @@ std::unique_ptr<UiElement> AtspiAccessibility::element_from_point(int x, int y) 
     // The top-level frames that hold the point; the active one wins, then
     // the smallest (a dialog over its main window). Never this program's
     // own windows, nor frames that are not on screen (a minimised window
-    // may still say it is showing).
-    GRef<AtspiAccessible> best;
-    bool best_active = false;
-    long long best_area = 0;
-    for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
-        GRef<AtspiAccessible> app = child_at(desktop.get(), a);
-        if (!app || is_own_application(app.get())) continue;
-        for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
-            GRef<AtspiAccessible> frame = child_at(app.get(), f);
-            if (!frame || !has_state(frame.get(), ATSPI_STATE_SHOWING) ||
-                !has_state(frame.get(), ATSPI_STATE_VISIBLE) || has_state(frame.get(), ATSPI_STATE_ICONIFIED))
-                continue;
-            std::optional<ScreenRect> rect;
-            try {
-                rect = extents_of(frame.get());
-            } catch (const AccessibilityError&) {
-                continue;
-            }
-            if (!rect || x < rect->left || x >= rect->right || y < rect->top || y >= rect->bottom) continue;
-            const bool active = has_state(frame.get(), ATSPI_STATE_ACTIVE);
-            const long long area =
-                static_cast<long long>(rect->right - rect->left) * static_cast<long long>(rect->bottom - rect->top);
-            if (!best || (active && !best_active) || (active == best_active && area < best_area)) {
-                best = std::move(frame);
-                best_active = active;
-                best_area = area;
+    // may still say it is showing). The application of the window under
+    // the pointer is asked first: fewer calls, and no frame of another
+    // application that happens to cover the same point.
+    const auto frame_at_point = [&](bool only_that_process) {
+        GRef<AtspiAccessible> best;
+        bool best_active = false;
+        long long best_area = 0;
+        for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
+            GRef<AtspiAccessible> app = child_at(desktop.get(), a);
+            if (!app) continue;
+            const std::uint32_t pid = application_process(app.get());
+            if (pid == OWN_PROCESS || (only_that_process && pid != process_id)) continue;
+            for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
+                GRef<AtspiAccessible> frame = child_at(app.get(), f);
+                if (!frame || !has_state(frame.get(), ATSPI_STATE_SHOWING) ||
+                    !has_state(frame.get(), ATSPI_STATE_VISIBLE) || has_state(frame.get(), ATSPI_STATE_ICONIFIED))
+                    continue;
+                std::optional<ScreenRect> rect;
+                try {
+                    rect = extents_of(frame.get());
+                } catch (const AccessibilityError&) {
+                    continue;
+                }
+                if (!rect || x < rect->left || x >= rect->right || y < rect->top || y >= rect->bottom) continue;
+                const bool active = has_state(frame.get(), ATSPI_STATE_ACTIVE);
+                const long long area =
+                    static_cast<long long>(rect->right - rect->left) * static_cast<long long>(rect->bottom - rect->top);
+                if (!best || (active && !best_active) || (active == best_active && area < best_area)) {
+                    best = std::move(frame);
+                    best_active = active;
+                    best_area = area;
+                }
             }
         }
-    }
+        return best;
+    };
+    GRef<AtspiAccessible> best;
+    if (process_id != 0 && process_id != OWN_PROCESS) best = frame_at_point(true);
+    if (!best) best = frame_at_point(false);
     if (!best) return nullptr;
 
     GRef<AtspiAccessible> current = std::move(best);
@@ -564,13 +577,9 @@ std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t pro
     int budget = 5000;
     for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
         GRef<AtspiAccessible> app = child_at(desktop.get(), a);
-        if (!app || is_own_application(app.get())) continue;
-        if (process_id != 0) {
-            GError* error = nullptr;
-            const guint pid = atspi_accessible_get_process_id(app.get(), &error);
-            if (error) g_error_free(error);
-            if (error || pid != process_id) continue;
-        }
+        if (!app) continue;
+        const std::uint32_t pid = application_process(app.get());
+        if (pid == OWN_PROCESS || (process_id != 0 && pid != process_id)) continue;
         for (const bool active : {true, false}) {
             for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
                 GRef<AtspiAccessible> frame = child_at(app.get(), f);

@@ -15,7 +15,7 @@ public:
     // AT-SPI cannot be initialised.
     AtspiAccessibility();
     void initialize_thread() override {}
-    std::unique_ptr<UiElement> element_from_point(int x, int y) override;
+    std::unique_ptr<UiElement> element_from_point(int x, int y, std::uint32_t process_id) override;
     std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
     std::unique_ptr<UiElement> top_level_window(UiElement& element) override;
 };
