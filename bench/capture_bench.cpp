@@ -7,13 +7,18 @@
 //            inspection does it, the locators' checks left out)
 //   locate   the checks of the locators of the element under a point, on
 //            their own: candidates searched for in its window
+//   elements clicks injected with XTEST at a point, timed from the
+//            injection to the click's element (locators checked) reaching
+//            the action: the bound the user waits for at a stop
 //   load     1,000 key and click events sent by xdotool as fast as it can;
 //            every one must arrive, in order per device
-// Usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | locate N X Y | load DIR
+// Usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | locate N X Y |
+//        elements N X Y DIR | load DIR
 
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -99,6 +104,47 @@ int bench_clicks(int count, const std::string& dir) {
     report("click_to_action", latencies);
     std::printf("record_callback_max_ms=%.4f\n",
                 std::chrono::duration<double, std::milli>(x11::longest_record_callback()).count());
+    return 0;
+}
+
+int bench_elements(int count, int x, int y, const std::string& dir) {
+    auto backend = make_capture_backend();
+    ScreenshotCapture capture(*backend->screen, dir);
+    Sink clicks;
+    Sink elements;
+    ListenerOptions options;
+    options.on_update = [&](const ActionPtr& a) {
+        if (a->element()) elements.add(a);
+    };
+    InputListener listener(
+        *backend, capture, [&](const ActionPtr& a) { clicks.add(a); }, [] { return std::vector<WindowHandle>{}; }, {},
+        options);
+    // Inspections that could not start within the locators' bound.
+    std::atomic<int> late{0};
+    set_diagnostic_sink([&late](std::string_view line) {
+        if (line.find("past the locators' bound") != std::string_view::npos) ++late;
+    });
+    listener.start();
+    auto display = x11::open_display();
+    std::vector<double> latencies;
+    for (int i = 0; i < count; ++i) {
+        XTestFakeMotionEvent(display.get(), -1, x, y, 0);
+        XSync(display.get(), False);
+        const auto start = Clock::now();
+        XTestFakeButtonEvent(display.get(), 1, True, 0);
+        XTestFakeButtonEvent(display.get(), 1, False, 0);
+        XFlush(display.get());
+        if (!elements.wait_for(static_cast<std::size_t>(i + 1), std::chrono::seconds(30))) {
+            std::fprintf(stderr, "the element of click %d never arrived\n", i);
+            return 1;
+        }
+        latencies.push_back(ms_since(start));
+    }
+    listener.stop();
+    listener.wait_for_inspections(std::chrono::seconds(5));
+    set_diagnostic_sink({});
+    std::printf("click_to_element median_ms=%.3f p99_ms=%.3f n=%zu started_late=%d\n", percentile(latencies, 0.5),
+                percentile(latencies, 0.99), latencies.size(), late.load());
     return 0;
 }
 
@@ -229,12 +275,14 @@ int main(int argc, char** argv) {
         if (args.size() == 4 && args[0] == "locate")
             return bench_locate(std::stoi(args[1]), std::stoi(args[2]), std::stoi(args[3]));
         if (args.size() == 2 && args[0] == "load") return bench_load(args[1]);
+        if (args.size() == 5 && args[0] == "elements")
+            return bench_elements(std::stoi(args[1]), std::stoi(args[2]), std::stoi(args[3]), args[4]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
     }
     std::fprintf(stderr,
                  "usage: ombrix_capture_bench clicks N DIR | monitor N DIR | inspect N X Y | locate N X Y | "
-                 "load DIR\n");
+                 "elements N X Y DIR | load DIR\n");
     return 2;
 }

@@ -42,6 +42,20 @@ echo "longest XRecord callback: ${cb} ms"
 "$bench" inspect 50 "$okx" "$oky" 2>/dev/null | sed 's/^inspect /AT-SPI inspection of /'
 "$bench" load "$work/load" 2>/dev/null
 
+# A click's element, locators checked, from the click: on an idle machine
+# and beside two busy loops (the stop waits for these).
+read -r ex ey < <(element_center "" text)
+idle=$("$bench" elements 30 "$ex" "$ey" "$work/el_idle" 2>/dev/null)
+yes > /dev/null & y1=$!
+yes > /dev/null & y2=$!
+busy=$("$bench" elements 30 "$ex" "$ey" "$work/el_busy" 2>/dev/null)
+kill "$y1" "$y2"
+echo "click to element, idle: ${idle#click_to_element }"
+echo "click to element, two busy loops beside: ${busy#click_to_element }"
+awk -v i="$(echo "$idle" | field median_ms)" -v b="$(echo "$busy" | field median_ms)" \
+  -v ip="$(echo "$idle" | field p99_ms)" -v bp="$(echo "$busy" | field p99_ms)" \
+  'BEGIN {if (i > 0 && ip > 0) printf "click to element under load vs idle: median %.1fx, p99 %.1fx\n", b/i, bp/ip}'
+
 # Locator checks per click, on their own: the second of two entries labelled
 # alike in a GTK form, and a row of a GTK list of 2,000 rows.
 zenity --forms --title=Formulario --text=Cadastro --add-entry=Nome --add-entry=Nome >/dev/null 2>&1 &

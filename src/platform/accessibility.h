@@ -114,8 +114,8 @@ struct SearchBounds {
     int nodes_left = 20'000;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // Called at every element a search looks at: it may wait while another
-    // inspection takes its turn; the wait does not count against the
-    // deadline.
+    // inspection takes its turn. The wait counts against the deadline: the
+    // bound is the user's, whatever else the machine does.
     std::function<void()> pause_point;
 
     // At each element looked at: one node fewer, the pause point, the
@@ -126,12 +126,7 @@ struct SearchBounds {
     }
     // The pause point and the deadline only.
     void check_time() {
-        if (pause_point) {
-            const auto before = std::chrono::steady_clock::now();
-            pause_point();
-            const auto paused = std::chrono::steady_clock::now() - before;
-            if (deadline != std::chrono::steady_clock::time_point::max()) deadline += paused;
-        }
+        if (pause_point) pause_point();
         if (std::chrono::steady_clock::now() > deadline) throw SearchIncomplete("search stopped: time");
     }
 };

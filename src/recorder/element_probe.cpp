@@ -146,7 +146,8 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
 }
 
 std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std::string& window_title,
-                                                        std::uint32_t process_id) {
+                                                        std::uint32_t process_id,
+                                                        std::chrono::steady_clock::time_point clicked) {
     const auto start = std::chrono::steady_clock::now();
     _ensure_com();
     std::unique_lock guard(inspection_lock);
@@ -205,6 +206,7 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
         const auto located = std::chrono::steady_clock::now();
         LocatorLimits limits = _locator_limits;
         limits.pause_point = [&guard] { give_way(guard); };
+        limits.since = clicked;
         LocatorResult result = find_locators(_accessibility, e, info, window_title, limits);
         info.locators = std::move(result.candidates);
         info.locators_note = std::move(result.note);

@@ -43,8 +43,12 @@ public:
     // included, and a "[LOCATE]" line with the time its locators' checks
     // took. `window_title` is the title of the window clicked,
     // `process_id` the process of the window under the point (0: unknown).
+    // The locators' checks end within their bound from `clicked` (when
+    // set; otherwise from their own start).
     std::optional<ElementInfo> inspect_at(int x, int y, const std::string& window_title = {},
-                                          std::uint32_t process_id = 0);
+                                          std::uint32_t process_id = 0,
+                                          std::chrono::steady_clock::time_point clicked = {});
+    const LocatorLimits& locator_limits() const { return _locator_limits; }
 
     // The element with the keyboard focus in process `process_id`; where
     // the platform cannot tell, the element at `fallback` (where the last

@@ -322,6 +322,7 @@ std::string InputListener::_screenshot_or_empty(std::optional<ScreenPoint> point
 
 void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     if (!pressed || !_running || _paused) return;
+    const auto clicked = std::chrono::steady_clock::now();
     // The window under the pointer first: when it is no longer the
     // recorder's because the overlay has been dragged away, the interface
     // has seen the press already (the window only moves after that).
@@ -353,10 +354,12 @@ void InputListener::_on_click(int x, int y, MouseButton button, bool pressed) {
     action->window_title = get_foreground_window_title(*_backend.windows);
     action->screenshot_path = std::move(screenshot);
     _deliver(action);
-    _inspect_executor->submit([this, action, x, y, under] { _backfill_element(action, x, y, under); });
+    _inspect_executor->submit(
+        [this, action, x, y, under, clicked] { _backfill_element(action, x, y, under, clicked); });
 }
 
-void InputListener::_backfill_element(const ActionPtr& action, int x, int y, WindowHandle under) {
+void InputListener::_backfill_element(const ActionPtr& action, int x, int y, WindowHandle under,
+                                      std::chrono::steady_clock::time_point clicked) {
     const auto start = std::chrono::steady_clock::now();
     // The application of the window under the pointer is where the element
     // is looked for first.
@@ -367,10 +370,17 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y, Win
         } catch (...) {
         }
     }
-    auto element = _inspector.inspect_at(x, y, action->window_title, process_id);
+    auto element = _inspector.inspect_at(x, y, action->window_title, process_id, clicked);
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    diagnostic_line(inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms" +
-                    (element ? "" : " without an element"));
+    // An inspection that waited past the locators' bound behind others
+    // says so: its locators were not checked.
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(start - clicked);
+    std::string line =
+        inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms";
+    if (!element) line += " without an element";
+    if (waited > _inspector.locator_limits().time)
+        line += " (started " + std::to_string(waited.count()) + "ms after the click, past the locators' bound)";
+    diagnostic_line(line);
     // An element that comes after the stop still belongs to a click made
     // before it: kept, as the window's locator is.
     if (element && action->set_element(std::make_shared<const ElementInfo>(std::move(*element))))

@@ -122,7 +122,8 @@ public:
     bool _take_own_press(int x, int y);
 
 private:
-    void _backfill_element(const ActionPtr& action, int x, int y, WindowHandle under);
+    void _backfill_element(const ActionPtr& action, int x, int y, WindowHandle under,
+                           std::chrono::steady_clock::time_point clicked);
     void _report_update(const ActionPtr& action);
     // Hands the action on; `window` is its window where the foreground
     // window is not (0: the foreground one).

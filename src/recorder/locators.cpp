@@ -76,7 +76,9 @@ public:
         : _accessibility(accessibility), _result(result), _enough(limits.enough) {
         _bounds.max_depth = limits.max_depth;
         _bounds.nodes_left = limits.max_nodes;
-        _bounds.deadline = std::chrono::steady_clock::now() + limits.time;
+        const auto from =
+            limits.since == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : limits.since;
+        _bounds.deadline = from + limits.time;
         _bounds.pause_point = limits.pause_point;
     }
 

@@ -40,7 +40,10 @@ ElementQuery element_query(const std::string& name, const std::string& control_t
                            bool with_class);
 
 struct LocatorLimits {
+    // From `since` (the click), or from the start of the checks when it
+    // is not set.
     std::chrono::milliseconds time{300};
+    std::chrono::steady_clock::time_point since{};
     int max_nodes = 20'000;  // elements looked at, all searches together
     int max_depth = 8;
     std::size_t enough = 2;  // verified candidates to stop at

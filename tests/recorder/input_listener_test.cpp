@@ -12,7 +12,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
 
 class InputListenerTest : public CaptureFixture {
 protected:
@@ -58,9 +60,10 @@ TEST_F(InputListenerTest, TypedBurstIsOneActionStampedWithItsFirstCharacter) {
     const double before = now_seconds();
     input().type("ab");
     const double after_a = now_seconds();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     input().type("c");
-    EXPECT_THAT(delivered(), IsEmpty());  // not before the second of quiet
+    // Not before the second of quiet. (No wait between the keys: a test
+    // that slept here would bet on the machine waking in time.)
+    EXPECT_THAT(delivered(), IsEmpty());
     for (int i = 0; i < 300 && delivered().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_THAT(summary(), ElementsAre("type_text:abc"));
     const auto text = delivered()[0];
@@ -204,6 +207,25 @@ TEST_F(InputListenerTest, ClicksAndTheirElements) {
     input().click(500, 500);
     EXPECT_FALSE(delivered().back()->window_rect);
     EXPECT_EQ(delivered().back()->rel_x, 0);
+}
+
+// An inspection queued behind others past the locators' bound says so.
+TEST_F(InputListenerTest, AnInspectionThatStartsLateSaysSo) {
+    FakeAccessibility::Node button;
+    button.hit = {0, 0, 1920, 1080};
+    button.control_type = "ButtonControl";
+    tree().add(button);
+    tree().hold(true);  // both inspection threads wait on the first two clicks
+    start();
+    for (int x : {10, 20, 30}) input().click(x, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // longer than the 300 ms bound
+    tree().hold(false);
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
+    const std::string lines = diagnostics.text();
+    EXPECT_THAT(lines, HasSubstr("[INSPECT] (30,10) took"));
+    EXPECT_THAT(lines, MatchesRegex("(.|\n)*\\[INSPECT\\] \\(30,10\\) took [0-9]+ms \\(started [0-9]+ms after the "
+                                    "click, past the locators' bound\\)(.|\n)*"));
+    EXPECT_TRUE(delivered()[2]->element());  // found all the same
 }
 
 TEST_F(InputListenerTest, OwnWindowsDropEventsWithoutFlushing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "platform/fake/fake_accessibility.h"
 
@@ -175,6 +176,19 @@ TEST(LocatorsTest, TimeRunsOutAndNothingIsDropped) {
     const LocatorResult partly = w.locate(1, "Cadastro", limits);
     EXPECT_EQ(partly.candidates, (Candidates{{"id:ok", 1}, {"name:OK and type:Button", std::nullopt}}));
     EXPECT_EQ(partly.note, "");  // one was verified
+
+    // The bound runs from the click, and waits for other inspections count
+    // against it: nothing is verified after it, whatever held the checks up.
+    const Candidates unverified{{"id:ok", std::nullopt}, {"name:OK and type:Button", std::nullopt}};
+    limits = {};
+    limits.since = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    EXPECT_EQ(w.locate(1, "Cadastro", limits).candidates, unverified);
+    limits = {};
+    limits.time = std::chrono::milliseconds(10);
+    limits.pause_point = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+    const LocatorResult paused = w.locate(1, "Cadastro", limits);
+    EXPECT_EQ(paused.candidates, unverified);
+    EXPECT_EQ(paused.note, "o tempo ou o limite de elementos da verificação acabou");
 }
 
 TEST(LocatorsTest, AWindowThatClosedBeforeTheCheck) {

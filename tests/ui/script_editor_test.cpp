@@ -228,9 +228,11 @@ TEST_F(ScriptEditorTest, ASecondCopyRestartsTheConfirmation) {
     QPushButton* copy = button("copyButton");
     QTest::mouseClick(copy, Qt::LeftButton);
     QTest::qWait(400);
-    QTest::mouseClick(copy, Qt::LeftButton);
+    // Started before the press, so that a pause of the machine after it
+    // cannot make the confirmation look short.
     QElapsedTimer since_second;
     since_second.start();
+    QTest::mouseClick(copy, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([copy] { return copy->text() != COPIED; }, FEEDBACK_WAIT_MS));
     EXPECT_EQ(copy->text(), "Copiar");
     // Had the first press's time run on, the label would be back ~1100 ms

@@ -324,7 +324,7 @@ TEST_F(X11BackendTest, ClipboardText) {
     // xclip returns before the process it leaves behind takes the selection.
     const Atom selection = XInternAtom(display.get(), "CLIPBOARD", False);
     ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }));
-    EXPECT_EQ(clipboard.read_text(ClipboardOperation::paste, 2000ms), "texto colado");
+    EXPECT_EQ(clipboard.read_text(ClipboardOperation::paste, 10000ms), "texto colado");
 
     // A copy chord comes before the application copies: the reader waits
     // for the new owner instead of giving the old text.
@@ -332,7 +332,9 @@ TEST_F(X11BackendTest, ClipboardText) {
         std::this_thread::sleep_for(300ms);
         [[maybe_unused]] int rc = std::system("printf 'cópia nova' | xclip -selection clipboard");
     });
-    EXPECT_EQ(clipboard.read_text(ClipboardOperation::copy, 2000ms), "cópia nova");
+    // The wait ends when the owner changes; its bound only has to outlast
+    // a slow start of xclip.
+    EXPECT_EQ(clipboard.read_text(ClipboardOperation::copy, 10000ms), "cópia nova");
     later.join();
 }
 
