@@ -117,19 +117,11 @@ struct Callback {
     std::string token;
 };
 
-// Reads one request from `socket` and answers it. Only a GET of /callback
-// that carries this attempt's state and a token counts; everything else is
-// answered 400 (405 for other methods) and the wait goes on. The
-// connection has REQUEST_READ_MS in all to deliver its request.
-Callback handle(QTcpSocket& socket, const std::string& state, std::chrono::steady_clock::time_point give_up) {
-    using namespace std::chrono;
-    const auto connection_deadline = std::min(give_up, steady_clock::now() + milliseconds(REQUEST_READ_MS));
-    QByteArray request;
-    while (!request.contains("\r\n\r\n") && request.size() < MAX_REQUEST_BYTES) {
-        const auto left = duration_cast<milliseconds>(connection_deadline - steady_clock::now()).count();
-        if (left <= 0 || !socket.waitForReadyRead(static_cast<int>(left))) break;
-        request += socket.read(MAX_REQUEST_BYTES - request.size());
-    }
+// Answers one request read from `socket` (all of it, or what came before
+// its connection ran out of time). Only a GET of /callback that carries
+// this attempt's state and a token counts; everything else is answered 400
+// (405 for other methods) and the wait goes on.
+Callback respond(QTcpSocket& socket, const QByteArray& request, const std::string& state) {
     const QByteArray line = request.left(request.indexOf("\r\n"));
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() < 2 || !request.contains("\r\n\r\n")) {
@@ -160,6 +152,18 @@ Callback handle(QTcpSocket& socket, const std::string& state, std::chrono::stead
     return {Callback::Kind::Token, token->second.toStdString()};
 }
 
+// A connection being read: each has its own buffer and its own
+// REQUEST_READ_MS, all served side by side on the attempt's event loop, so
+// that no client that stalls can keep another waiting.
+struct Connection {
+    std::unique_ptr<QTcpSocket> socket;
+    QByteArray request;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+// Connections open at once; when more come, the oldest gives way.
+constexpr std::size_t MAX_OPEN_CONNECTIONS = 64;
+
 // Listens on both loopback addresses with one port, so that a browser that
 // tries "localhost" as ::1 first reaches this program and not another one
 // listening there. A port whose ::1 side is taken is given up for another;
@@ -175,6 +179,27 @@ int listen_on_loopback(QTcpServer& v4, QTcpServer& v6) {
     throw std::runtime_error("nenhuma porta livre em 127.0.0.1 e ::1");
 }
 
+// The sign-in page goes to the browser command (and on Windows to the
+// shell): only an absolute https address, or http to this machine, is
+// opened. The identity provider's page is on another origin than the
+// platform, so the origin is not compared. A string that starts with "-"
+// would be taken as an option, one with blanks or control characters as
+// several words or lines; file:, javascript:, UNC paths, other protocols
+// and relative addresses would open something else than a web page.
+bool acceptable_login_url(const std::string& text) {
+    if (text.empty() || text.front() == '-') return false;
+    if (std::any_of(text.begin(), text.end(),
+                    [](char ch) { return static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F; }))
+        return false;
+    const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "https") return true;
+    if (scheme != "http") return false;
+    const QHostAddress host(url.host());
+    return url.host().compare("localhost", Qt::CaseInsensitive) == 0 || (!host.isNull() && host.isLoopback());
+}
+
 std::string login_url(const std::string& platform, const std::string& callback) {
     const HttpResponse response =
         http_request({"GET",
@@ -186,12 +211,15 @@ std::string login_url(const std::string& platform, const std::string& callback) 
     if (response.failure == HttpResponse::Failure::Connection) throw Failure{"Não foi possível conectar à plataforma."};
     if (response.failure == HttpResponse::Failure::Timeout)
         throw std::runtime_error("a plataforma não respondeu em 10 s");
+    if (response.failure != HttpResponse::Failure::None) throw std::runtime_error(response.failure_text);
     if (response.status >= 400) throw std::runtime_error("HTTP " + std::to_string(response.status));
     const Json body = Json::parse(response.body, nullptr, false);
     if (!body.is_object()) throw std::runtime_error("a resposta da plataforma não é um objeto JSON");
     const auto url = body.find("loginUrl");
     if (url == body.end() || !url->is_string() || url->get_ref<const std::string&>().empty())
         throw Failure{"API não retornou loginUrl."};
+    if (!acceptable_login_url(url->get_ref<const std::string&>()))
+        throw Failure{"Erro: a plataforma devolveu um endereço de autenticação inválido"};
     return url->get<std::string>();
 }
 
@@ -254,22 +282,42 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
         for (QTcpServer* server : {&v4, &v6})
             QObject::connect(server, &QTcpServer::newConnection, &loop, &QEventLoop::quit);
+        std::vector<Connection> open;
         while (token.empty() && steady_clock::now() < deadline) {
-            if (!v4.hasPendingConnections() && !v6.hasPendingConnections()) {
-                const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
-                wake.start(static_cast<int>(std::clamp<long long>(left, 0, timing.wait_ms)));
-                loop.exec();
-                wake.stop();
-            }
             for (QTcpServer* server : {&v4, &v6}) {
-                if (!token.empty()) break;
-                std::unique_ptr<QTcpSocket> socket(server->nextPendingConnection());
-                if (!socket) continue;
-                Callback received = handle(*socket, state, deadline);
+                while (QTcpSocket* accepted = server->nextPendingConnection()) {
+                    if (open.size() >= MAX_OPEN_CONNECTIONS) open.erase(open.begin());
+                    QObject::connect(accepted, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+                    QObject::connect(accepted, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+                    open.push_back({std::unique_ptr<QTcpSocket>(accepted),
+                                    {},
+                                    std::min(deadline, steady_clock::now() + milliseconds(REQUEST_READ_MS))});
+                }
+            }
+            auto next_wake = deadline;
+            for (auto it = open.begin(); it != open.end() && token.empty();) {
+                Connection& connection = *it;
+                if (connection.request.size() < MAX_REQUEST_BYTES)
+                    connection.request += connection.socket->read(MAX_REQUEST_BYTES - connection.request.size());
+                const bool complete =
+                    connection.request.contains("\r\n\r\n") || connection.request.size() >= MAX_REQUEST_BYTES;
+                const bool gone = connection.socket->state() != QAbstractSocket::ConnectedState;
+                if (!complete && !gone && steady_clock::now() < connection.deadline) {
+                    next_wake = std::min(next_wake, connection.deadline);
+                    ++it;
+                    continue;
+                }
+                Callback received = respond(*connection.socket, connection.request, state);
+                it = open.erase(it);
                 if (received.kind == Callback::Kind::BadToken)
                     throw std::runtime_error("a plataforma devolveu um token inválido");
                 if (received.kind == Callback::Kind::Token) token = std::move(received.token);
             }
+            if (!token.empty() || v4.hasPendingConnections() || v6.hasPendingConnections()) continue;
+            const auto left = duration_cast<milliseconds>(next_wake - steady_clock::now()).count();
+            wake.start(static_cast<int>(std::clamp<long long>(left + 1, 0, timing.wait_ms)));
+            loop.exec();
+            wake.stop();
         }
         v4.close();
         v6.close();

@@ -8,6 +8,7 @@
 
 #include "../lib/fake_platform.h"
 #include "../lib/loopback_server.h"
+#include "models/json.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
 
@@ -155,6 +156,53 @@ TEST(SignInTest, CallbackFormsAndTokensThatAreRefused) {
         EXPECT_EQ(result.email, "") << c.name;
     }
     EXPECT_EQ(OAuthClient::_extract_email(jwt(R"({"email":"ana@ex.com\u0085"})")), "");
+}
+
+// The sign-in page may be on any origin, but only a web address is opened
+// (the hostile ones are refused in the command-line test).
+TEST(SignInTest, WebAddressesOnAnyOriginAreOpened) {
+    for (const std::string address :
+         {"https://login.microsoftonline.com/common/oauth2/authorize?client_id=x&r=y", "HTTPS://Login.Example:8443/a",
+          "http://localhost:8080/entrar", "http://127.0.0.1/entrar", "http://[::1]:9/entrar"}) {
+        FakePlatform platform("t");
+        platform.login_url_body = Json{{"loginUrl", address}}.dump();
+        const Result result = sign_in(platform.url(), [](const std::string&) {}, {300, 50});
+        EXPECT_EQ(result.opened, std::vector<std::string>{address});
+        EXPECT_EQ(result.message, "Autenticação expirou (120s).");
+    }
+    FakePlatform platform("t");
+    platform.login_url_body = Json{{"loginUrl", "http://plataforma.example/entrar"}}.dump();
+    const Result plain = sign_in(platform.url(), [](const std::string&) {}, {300, 50});
+    EXPECT_TRUE(plain.opened.empty());
+    EXPECT_EQ(plain.message, "Erro: a plataforma devolveu um endereço de autenticação inválido");
+}
+
+// Forty connections that send half a request, opened before the browser
+// comes back, keep nobody waiting: each is read on its own. (Read one after
+// another with 3 s each, they held the callback past the attempt's end.)
+TEST(SignInTest, HalfSentRequestsDoNotHoldTheCallback) {
+    const std::string token = jwt(R"({"email":"ana@ex.com"})");
+    FakePlatform platform(token);
+    const Result result = sign_in(platform.url(),
+                                  [&](const std::string& url) {
+                                      const std::string back = return_address(url);
+                                      const auto port =
+                                          static_cast<quint16>(std::stoi(back.substr(back.find("localhost:") + 10)));
+                                      std::vector<std::unique_ptr<QTcpSocket>> flood;
+                                      for (int i = 0; i < 40; ++i) {
+                                          auto socket = std::make_unique<QTcpSocket>();
+                                          socket->connectToHost("127.0.0.1", port);
+                                          if (socket->waitForConnected(1000)) {
+                                              socket->write("GET /callback?state=");
+                                              socket->waitForBytesWritten(1000);
+                                          }
+                                          flood.push_back(std::move(socket));
+                                      }
+                                      follow(url);
+                                  },
+                                  {20'000, 200});
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.token, token);
 }
 
 TEST(SignInTest, Failures) {
