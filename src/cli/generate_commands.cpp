@@ -45,7 +45,8 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
             generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });
         return write_output(parsed.option("--output"), script, out, err) ? 0 : 1;
     } catch (const GenerationError& e) {
-        err << e.what() << "\n";
+        // It can quote the API's answer: one line, whatever that holds.
+        err << escape_control_characters(e.what()) << "\n";
         return 1;
     }
 }

@@ -47,7 +47,9 @@ int command_login(const std::vector<std::string>& args, std::ostream& out, std::
         });
     const Outcome outcome = result.get();
     if (!outcome.ok) {
-        err << outcome.message << "\n";
+        // The message can carry the platform's words: one line, whatever
+        // they hold.
+        err << escape_control_characters(outcome.message) << "\n";
         return 1;
     }
     config.PLATFORM_JWT_TOKEN.set(outcome.token);
@@ -97,7 +99,7 @@ int command_upload(const std::vector<std::string>& args, std::ostream& out, std:
         out << "Automacao criada na plataforma!\nID: " << id << "\n";
         return 0;
     } catch (const PlatformError& e) {
-        err << "Erro ao enviar para a plataforma:\n" << e.what() << "\n";
+        err << "Erro ao enviar para a plataforma:\n" << escape_control_characters(e.what()) << "\n";
         return 1;
     }
 }

@@ -25,6 +25,10 @@ const char* RATE_LIMIT = "Limite de requisições da API atingido. Tente novamen
 const char* TIMED_OUT = "A requisição expirou (timeout 120s). Tente com menos ações gravadas.";
 const char* NO_CONNECTION = "Não foi possível conectar à API Anthropic. Verifique sua conexão.";
 const char* EMPTY_ANSWER = "Claude retornou resposta vazia. Tente novamente.";
+// A key that would not travel in its header as it is: nothing is sent.
+const char* KEY_CHARACTERS =
+    "Chave da API Anthropic inválida: contém espaços, quebras de linha ou caracteres fora do ASCII. Verifique nas "
+    "Configurações.";
 
 bool retryable(const HttpResponse& r) {
     if (r.failure == HttpResponse::Failure::Connection) return true;
@@ -160,6 +164,7 @@ void ClaudeGenerator::set_api_key(std::string key) {
 }
 
 std::string ClaudeGenerator::_request(const Json& body) {
+    if (!header_safe_secret(api_key)) throw GenerationError(KEY_CHARACTERS);
     HttpRequest request;
     request.method = "POST";
     request.url = without_trailing_slashes(_options.base_url) + "/v1/messages";
@@ -180,6 +185,9 @@ std::string ClaudeGenerator::_request(const Json& body) {
     switch (response.failure) {
         case HttpResponse::Failure::Timeout: throw GenerationError(TIMED_OUT);
         case HttpResponse::Failure::Connection: throw GenerationError(NO_CONNECTION);
+        case HttpResponse::Failure::TooLarge:
+            throw GenerationError("Resposta inválida da API Anthropic: " + response.failure_text + ".");
+        case HttpResponse::Failure::BadHeader: throw GenerationError(KEY_CHARACTERS);
         case HttpResponse::Failure::None: break;
     }
     if (response.status == 401) throw GenerationError(BAD_KEY);

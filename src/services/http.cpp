@@ -8,11 +8,27 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 
 namespace ombrix {
 
+bool header_safe_secret(std::string_view value) {
+    return !value.empty() && std::all_of(value.begin(), value.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
+}
+
 HttpResponse http_request(const HttpRequest& request) {
+    // A value with a line break would add headers of its own (Qt writes raw
+    // values as given): refused before anything is sent.
+    for (const auto& [name, value] : request.headers) {
+        const auto bad = [](char ch) { return (static_cast<unsigned char>(ch) < ' ' && ch != '\t') || ch == 0x7F; };
+        if (std::any_of(name.begin(), name.end(), bad) || std::any_of(value.begin(), value.end(), bad)) {
+            HttpResponse refused;
+            refused.failure = HttpResponse::Failure::BadHeader;
+            refused.failure_text = "cabeçalho com quebra de linha ou caractere de controle: " + name;
+            return refused;
+        }
+    }
     static std::once_flag proxy_once;
     std::call_once(proxy_once, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
 
@@ -32,9 +48,17 @@ HttpResponse http_request(const HttpRequest& request) {
     QTimer timer;
     timer.setSingleShot(true);
     bool timed_out = false;
+    bool too_large = false;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         timed_out = true;
         reply->abort();
+    });
+    // An endless or huge answer is cut off as it arrives, not collected.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > MAX_ANSWER_BYTES || total > MAX_ANSWER_BYTES) {
+            too_large = true;
+            reply->abort();
+        }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(request.timeout_ms);
@@ -43,7 +67,10 @@ HttpResponse http_request(const HttpRequest& request) {
 
     HttpResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timed_out) {
+    if (too_large) {
+        response.failure = HttpResponse::Failure::TooLarge;
+        response.failure_text = "a resposta passa de " + std::to_string(MAX_ANSWER_BYTES >> 20) + " MiB";
+    } else if (timed_out) {
         response.failure = HttpResponse::Failure::Timeout;
         response.failure_text = "timeout";
     } else if (!status.isValid()) {

@@ -53,6 +53,12 @@ Json PlatformClient::create_automation(const std::string& name, const std::strin
         base = _base_url;
         token = _jwt_token;
     }
+    // A token with a line break would add headers of its own; it goes
+    // nowhere.
+    if (!header_safe_secret(token))
+        throw PlatformError(
+            "o token da plataforma contém espaços, quebras de linha ou caracteres fora do ASCII; "
+            "entre novamente nas Configurações");
     HttpRequest request;
     request.method = "POST";
     request.url = base + "/api/automations";
@@ -64,7 +70,7 @@ Json PlatformClient::create_automation(const std::string& name, const std::strin
     const HttpResponse response = http_request(request);
     if (response.failure == HttpResponse::Failure::Timeout)
         throw PlatformError("tempo esgotado após 30 s sem resposta da plataforma");
-    if (response.failure == HttpResponse::Failure::Connection) throw PlatformError(response.failure_text);
+    if (response.failure != HttpResponse::Failure::None) throw PlatformError(response.failure_text);
     if (response.status < 200 || response.status >= 300)  // a redirect not followed too
         throw PlatformError("HTTP " + std::to_string(response.status) + ": " +
                             std::string(utf8_prefix(utf8_sanitize(response.body), 300)));

@@ -19,6 +19,7 @@
 #include "utils/base64.h"
 #include "utils/jpeg_codec.h"
 #include "utils/resample.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -74,6 +75,12 @@ void check_name(const std::string& name) {
 // writes are read from them, whatever the file is called (a CSV, an SVG or a
 // PDF named "action_0001.png" is refused before any loader sees it).
 void require_png_or_jpeg(const std::filesystem::path& path) {
+    // A document can name any file: one larger than a screenshot could ever
+    // be is not read into memory.
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size > MAX_FILE_BYTES)
+        throw ImageError("a imagem passa de " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB: " + path_utf8(path));
     std::ifstream in(path, std::ios::binary);
     char head[8] = {};
     in.read(head, sizeof head);

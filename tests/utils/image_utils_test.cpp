@@ -178,13 +178,24 @@ TEST_F(ImageUtilsTest, ImagesClaimingHugeSizesAreRefused) {
     ASSERT_NE(sof, std::string::npos);
     for (const std::size_t offset : {5u, 6u, 7u, 8u}) bytes[sof + offset] = static_cast<char>(offset % 2 ? 0xFD : 0xE8);
     std::ofstream(dir / "bomb.jpg", std::ios::binary) << bytes;
-    for (const auto& call : {+[](const fs::path& p) { (void)compress_screenshot(p); },
-                             +[](const fs::path& p) { (void)create_thumbnail(p, 80, 56); }}) {
-        try {
-            call(dir / "bomb.jpg");
-            ADD_FAILURE() << "accepted";
-        } catch (const ImageError& e) {
-            EXPECT_NE(std::string(e.what()).find("grande demais"), std::string::npos) << e.what();
+    // A file larger than any screenshot (sparse here: 1.5 GB that take no
+    // disk) is refused by its size before it is read.
+    {
+        std::ofstream huge(dir / "huge.jpg", std::ios::binary);
+        huge << "\xFF\xD8\xFF\xE0";
+    }
+    fs::resize_file(dir / "huge.jpg", 1500ull << 20);
+    const std::pair<const char*, const char*> cases[] = {{"bomb.jpg", "grande demais"},
+                                                         {"huge.jpg", "passa de 64 MiB"}};
+    for (const auto& [name, why] : cases) {
+        for (const auto& call : {+[](const fs::path& p) { (void)compress_screenshot(p); },
+                                 +[](const fs::path& p) { (void)create_thumbnail(p, 80, 56); }}) {
+            try {
+                call(dir / name);
+                ADD_FAILURE() << name << " accepted";
+            } catch (const ImageError& e) {
+                EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+            }
         }
     }
 }
