@@ -62,6 +62,12 @@ const SettingInfo* find_setting(std::string_view name) {
     return nullptr;
 }
 
+bool env_name_is_ours(std::string_view name) {
+    if (name == "ANTHROPIC_BASE_URL" || name == "BROWSER" || name.starts_with("OMBRIX_")) return true;
+    const auto& infos = setting_infos();
+    return std::any_of(infos.begin(), infos.end(), [&](const SettingInfo& info) { return info.name == name; });
+}
+
 std::string credential_entry_name(std::string_view setting) {
     return "OmbrixRecorder/" + std::string(setting);
 }
@@ -126,7 +132,18 @@ void Config::load(const ConfigSources& sources) {
     }
     // An existing environment variable wins over the file; the file's own
     // value stays at hand for platforms that cannot hold an empty variable.
-    const auto file_values = load_dotenv(env_path());
+    // A .env that someone else owns or can change is not read at all, and
+    // only the names this program reads become variables: a line such as
+    // PYTHONPATH or LD_PRELOAD would reach every child process.
+    std::map<std::string, std::string> file_values;
+    const auto env_file = env_path();
+    std::error_code missing;
+    if (std::filesystem::exists(env_file, missing)) {
+        if (const auto distrust = why_not_trusted(env_file))
+            diagnostic_line("Aviso: o arquivo .env não é usado: " + *distrust);
+        else
+            file_values = load_dotenv(env_file, env_name_is_ours);
+    }
     auto lookup = [&](std::string_view name) -> std::optional<std::string> {
         if (auto value = get_env(std::string(name))) return value;
         if (const auto it = file_values.find(std::string(name)); it != file_values.end()) return it->second;

@@ -59,6 +59,11 @@ struct SettingInfo {
 
 // Every setting in declaration order.
 const std::vector<SettingInfo>& setting_infos();
+
+// Whether a .env line of this name becomes an environment variable: the
+// settings, ANTHROPIC_BASE_URL, BROWSER and the program's own OMBRIX_*
+// variables. Other lines stay in the file, unread.
+bool env_name_is_ours(std::string_view name);
 const SettingInfo* find_setting(std::string_view name);
 
 // Where start-up takes its values from.

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
 #include "platform/credential_store.h"
 #include "platform/paths.h"
 #include "platform/url_opener.h"
+#include "utils/diagnostics.h"
 #include "utils/env.h"
 #include "utils/private_files.h"
 #include "utils/utf8.h"
@@ -41,8 +43,17 @@ std::filesystem::path settings_directory() {
     if (auto home = get_env("OMBRIX_HOME"); home && !home->empty()) return utf8_path(*home);
     const auto beside = executable_directory();
     std::error_code error;
-    if (std::filesystem::exists(beside / ".env", error) || takes_new_files(beside)) return beside;
+    const bool has_env = std::filesystem::exists(beside / ".env", error);
+    // The folder beside the program serves only when nobody else could
+    // have put a .env there or could change it: settings name where the
+    // API key is sent and which program opens the sign-in page.
+    std::optional<std::string> distrust = why_not_trusted(beside);
+    if (!distrust && has_env) distrust = why_not_trusted(beside / ".env");
+    if (!distrust && (has_env || takes_new_files(beside))) return beside;
     const auto per_user = user_settings_directory();
+    if (has_env)
+        diagnostic_line("Aviso: o .env ao lado do programa não é usado (" + *distrust +
+                        "); as configurações ficam em " + path_utf8(per_user));
     create_private_directories(per_user, error);
     return per_user;
 }

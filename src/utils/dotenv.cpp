@@ -100,12 +100,13 @@ std::map<std::string, std::string> parse_dotenv(std::string_view text) {
     return values;
 }
 
-std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path) {
+std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path,
+                                               const std::function<bool(std::string_view name)>& loads) {
     const auto text = read_file(path);
     if (!text) return {};
     auto values = parse_dotenv(*text);
     for (const auto& [key, value] : values) {
-        if (!get_env(key)) set_env(key, value);
+        if (loads(key) && !get_env(key)) set_env(key, value);
     }
     return values;
 }

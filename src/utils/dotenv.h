@@ -4,6 +4,7 @@
 // rewriting it in place for the persisted settings.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,10 +19,12 @@ namespace ombrix {
 // a comment after an unquoted value when a blank precedes its "#".
 std::map<std::string, std::string> parse_dotenv(std::string_view text);
 
-// Reads `path` (UTF-8) and sets every variable the environment does not
-// already hold. Returns the file's assignments; a missing or unreadable file
+// Reads `path` (UTF-8) and sets the variables that `loads` accepts and the
+// environment does not already hold; other lines are ignored (and kept in
+// the file). Returns the file's assignments; a missing or unreadable file
 // gives none.
-std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path);
+std::map<std::string, std::string> load_dotenv(const std::filesystem::path& path,
+                                               const std::function<bool(std::string_view name)>& loads);
 
 struct EnvRewrite {
     // Settings written as KEY=value lines, in the order of appending.

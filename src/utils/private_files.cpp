@@ -1,6 +1,10 @@
 #include "utils/private_files.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <aclapi.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +15,42 @@
 #include <utility>
 
 #include "utils/diagnostics.h"
-#include "utils/utf8.h"
 #endif
+
+#include "utils/utf8.h"
 
 namespace ombrix {
 
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
+
+std::optional<std::string> why_not_trusted(const fs::path& path) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return "não foi possível ler o dono de " + path_utf8(path);
+    bool trusted = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size))
+            trusted = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) != FALSE;
+        CloseHandle(token);
+    }
+    for (const auto kind : {WinBuiltinAdministratorsSid, WinLocalSystemSid}) {
+        if (trusted) break;
+        BYTE known[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof known;
+        if (CreateWellKnownSid(kind, nullptr, known, &size)) trusted = EqualSid(owner, known) != FALSE;
+    }
+    LocalFree(descriptor);
+    if (trusted) return std::nullopt;
+    return "pertence a outro usuário: " + path_utf8(path);
+}
 
 bool create_private_directories(const fs::path& path, std::error_code& error) {
     return fs::create_directories(path, error);
@@ -29,6 +61,14 @@ std::FILE* open_private_file(const fs::path& path) {
 }
 
 #else
+
+std::optional<std::string> why_not_trusted(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return "não foi possível ler " + path_utf8(path);
+    if (status.st_uid != ::geteuid()) return "pertence a outro usuário: " + path_utf8(path);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "outros usuários podem alterá-lo: " + path_utf8(path);
+    return std::nullopt;
+}
 
 namespace {
 

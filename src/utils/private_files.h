@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace ombrix {
@@ -24,6 +26,14 @@ bool create_private_directories(const std::filesystem::path& path, std::error_co
 
 // The same; throws std::filesystem::filesystem_error.
 void create_private_directories(const std::filesystem::path& path);
+
+// Whether the program may trust what `path` (a settings file or the folder
+// that holds it) says: nothing when it belongs to the current user and,
+// on Linux, neither group nor others can write it; otherwise why not, in
+// words for the user. On Windows the owner decides: the user, the
+// administrators or the system. A path that cannot be read about is not
+// trusted.
+std::optional<std::string> why_not_trusted(const std::filesystem::path& path);
 
 // Opens `path` for writing in binary, emptied, like fopen "wb"; a new file is
 // created 0600. Null when it cannot be opened (errno tells why).

@@ -380,9 +380,11 @@ void check_listener(CaptureBackend& backend, const std::filesystem::path& dir) {
                std::string(rgb.pixels.begin(), rgb.pixels.end());
     });
     Collected<ActionPtr> actions;
+    ListenerOptions options;
+    options.capture_clipboard = true;
     InputListener listener(
         backend, capture, [&](const ActionPtr& a) { actions.add(a); }, [] { return std::vector<WindowHandle>{}; }, {},
-        ListenerOptions{true});
+        options);
     set_clipboard(L"valor copiado");
     listener.start();
     std::vector<INPUT> typing = tap('O');
