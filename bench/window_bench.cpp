@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "app/config.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_input.h"
 #include "platform/memory_credential_store.h"

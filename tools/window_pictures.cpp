@@ -18,7 +18,7 @@
 #include <iostream>
 
 #include "app/config.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
 #include "platform/memory_credential_store.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"

@@ -44,12 +44,12 @@ void apply_settings_form(Config& config, const SettingsForm& form) {
 
 StatusLine sign_in_status(const Config& config) {
     if (const std::string email = config.PLATFORM_AUTH_EMAIL.get(); !email.empty()) return signed_in_status(email);
-    if (!config.PLATFORM_JWT_TOKEN.get().empty()) return {"Autenticado (email desconhecido)", STATUS_WARNING_COLOR};
-    return {"Nao autenticado", STATUS_ERROR_COLOR};
+    if (!config.PLATFORM_JWT_TOKEN.get().empty()) return {"Autenticado (email desconhecido)", StatusKind::Warning};
+    return {"Nao autenticado", StatusKind::Error};
 }
 
 StatusLine signed_in_status(std::string_view email) {
-    return {"Autenticado como " + std::string(email.empty() ? "email desconhecido" : email), STATUS_OK_COLOR};
+    return {"Autenticado como " + std::string(email.empty() ? "email desconhecido" : email), StatusKind::Ok};
 }
 
 }  // namespace ombrix

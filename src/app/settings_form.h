@@ -45,15 +45,14 @@ SettingsForm load_settings_form(const Config& config);
 // token and e-mail are left alone. Persisting is the caller's step.
 void apply_settings_form(Config& config, const SettingsForm& form);
 
-// A line of text with the colour to show it in ("#rrggbb").
+// What a status line says, and how it stands; the window picks the colour.
+enum class StatusKind { Ok, Warning, Error };
+
 struct StatusLine {
     std::string text;
-    std::string color;
+    StatusKind kind = StatusKind::Ok;
+    bool operator==(const StatusLine&) const = default;
 };
-
-inline constexpr const char* STATUS_OK_COLOR = "#4caf50";
-inline constexpr const char* STATUS_WARNING_COLOR = "#ff9800";
-inline constexpr const char* STATUS_ERROR_COLOR = "#e57373";
 
 // The sign-in state as the dialog opens: signed in with the stored e-mail,
 // signed in without one (a token only), or not signed in.

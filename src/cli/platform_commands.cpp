@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/window_operations.h"
+#include "app/upload_request.h"
 #include "cli/cli_io.h"
 #include "models/recording.h"
 #include "services/oauth_client.h"

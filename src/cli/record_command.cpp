@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "app/application.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
 #include "cli/cli_io.h"
 #include "platform/capture_backend.h"
 #include "platform/stop_signals.h"

@@ -31,7 +31,7 @@ ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on
     _count = new QLabel(QStringLiteral("Ações Gravadas (0)"));
     _count->setObjectName("actionCount");
     _count->setFont(ui_font(FontRole::Ui, 13, true));
-    set_text_color(_count, QColor("#c0c0c0"));
+    set_text_color(_count, QColor(LABEL_COLOR));
     header_layout->addWidget(_count, 0, Qt::AlignLeft | Qt::AlignVCenter);
     header_layout->addStretch(1);
     layout->addWidget(header);
@@ -41,7 +41,7 @@ ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on
     _empty = new QLabel(QStringLiteral("Nenhuma ação gravada.\nClique em \"Gravar\" para começar."));
     _empty->setObjectName("emptyActions");
     _empty->setFont(ui_font(FontRole::Ui, 13));
-    set_text_color(_empty, QColor("#444455"));
+    set_text_color(_empty, QColor(EMPTY_TEXT_COLOR));
     _empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     _empty->setContentsMargins(0, 40, 0, 40);
     _empty->setAttribute(Qt::WA_StyledBackground);

@@ -69,19 +69,19 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipRect(g.row);
 
-    fill_rounded(p, g.row, 6, QColor("#111122"));
+    fill_rounded(p, g.row, 6, QColor(ROW_COLOR));
     if (option.state & QStyle::State_HasFocus) {
         p.setPen(QPen(QColor(PRIMARY_COLOR), 1));
         p.drawRoundedRect(QRectF(g.row).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
 
-    fill_rounded(p, g.thumbnail_frame, 4, QColor("#0a0a1a"));
+    fill_rounded(p, g.thumbnail_frame, 4, QColor(THUMBNAIL_FRAME_COLOR));
     const ThumbnailCache::Lookup thumb = _thumbnails.lookup(data.screenshot_path);
     if (thumb.state == ThumbnailCache::State::Ready) {
         p.drawImage(g.thumbnail, thumb.image);
     } else {
         p.setFont(ui_font(FontRole::Ui, 22));
-        p.setPen(QColor("#333344"));
+        p.setPen(QColor(THUMBNAIL_EMPTY_COLOR));
         p.drawText(g.thumbnail_frame, Qt::AlignCenter, QStringLiteral("IMG"));
     }
 
@@ -96,25 +96,26 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         if (const QString mark = locator_mark_text(data.locator_mark); !mark.isEmpty()) {
             static const QFont mark_font = ui_font(FontRole::Ui, 10, true);
             p.setFont(mark_font);
-            p.setPen(QColor(data.locator_mark == LocatorMark::Unique ? SUCCESS_COLOR : "#f0a500"));
+            p.setPen(QColor(data.locator_mark == LocatorMark::Unique ? SUCCESS_COLOR : WARNING_COLOR));
             p.drawText(QRect(column.left(), top, 14, p.fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop, mark);
             element_column.setLeft(column.left() + 16);
         }
-        top = draw_wrapped(p, element_column, top, bottom, data.element_line, small_font, QColor("#6688aa"));
+        top = draw_wrapped(p, element_column, top, bottom, data.element_line, small_font, QColor(ELEMENT_TEXT_COLOR));
     }
     if (!data.window_line.isEmpty())
         draw_wrapped(p, column, top, bottom, data.window_line, small_font, QColor(TEXT_MUTED));
 
     static const QFont delete_font = ui_font(FontRole::Ui, 14);
     draw_button(p, g.delete_button, QStringLiteral("X"), delete_font,
-                QColor(hovered(g.delete_button) ? "#4a2030" : "#2a1520"), QColor(DANGER_COLOR));
+                QColor(hovered(g.delete_button) ? DELETE_BUTTON_HOVER_COLOR : DELETE_BUTTON_COLOR),
+                QColor(DANGER_COLOR));
     if (data.typed_text) {
         static const QFont variable_font = ui_font(FontRole::Ui, 10, true);
-        const QColor background = hovered(g.variable_button) ? QColor("#2a3a4e")
-                                  : data.is_variable         ? QColor("#2a2a10")
-                                                             : QColor("#1a2a3e");
+        const QColor background = hovered(g.variable_button) ? QColor(VARIABLE_BUTTON_HOVER_COLOR)
+                                  : data.is_variable         ? QColor(VARIABLE_BUTTON_MARKED_COLOR)
+                                                             : QColor(VARIABLE_BUTTON_COLOR);
         draw_button(p, g.variable_button, variable_button_text(data), variable_font, background,
-                    QColor(data.is_variable ? "#f0a500" : TEXT_MUTED));
+                    QColor(data.is_variable ? WARNING_COLOR : TEXT_MUTED));
     }
     p.restore();
 }

@@ -19,7 +19,7 @@
 
 #include "app/config.h"
 #include "app/startup.h"
-#include "app/window_operations.h"
+#include "app/upload_request.h"
 #include "models/clock.h"
 #include "platform/native_window.h"
 #include "services/platform_client.h"
@@ -86,7 +86,13 @@ QLabel* field_label(const QString& text) {
 
 }  // namespace
 
-RecorderApp::RecorderApp(AppServices services, QWidget* parent) : QWidget(parent), _services(std::move(services)) {
+RecorderApp::RecorderApp(AppServices services, QWidget* parent)
+    : QWidget(parent),
+      _services(std::move(services)),
+      _run(_services.make_capture_backend, _services.recording_options,
+           {[this](const ActionPtr& action) { add_recorded_action(action); },
+            [this](const ActionPtr& action) { _on_action_updated(action); }, [this] { _on_stop_chord(); }}),
+      _current([config = &_services.config] { return utf8_path(config->RECORDINGS_DIR.get()); }) {
     setObjectName("mainWindow");
     setWindowTitle(QStringLiteral("Ombrix RPA Desktop Recorder v") + APP_VERSION);
     resize(820, 720);
@@ -101,16 +107,8 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent) : QWidget(parent
 }
 
 RecorderApp::~RecorderApp() {
-    // Hooks never outlive the window that receives their actions; the
-    // journal of a recording that was not stopped stays on disk.
-    if (_session) _session->stop();
-    // Their last inspections end here, and may still write to the journal.
-    _session.reset();
-    _finishing_sessions.clear();
-    {
-        std::lock_guard guard(_journal_lock);
-        if (_journal) _journal->close();
-    }
+    // The run (declared after the window's widgets' owner) stops its hooks
+    // with it; the journal of a recording that was not stopped stays.
     delete _overlay.data();  // a top-level window of its own
 }
 
@@ -235,13 +233,13 @@ void RecorderApp::_cache_hwnd() {
 }
 
 bool RecorderApp::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && _session) {
+    if (event->type() == QEvent::MouseButtonPress && _run.active()) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const auto* widget = qobject_cast<QWidget*>(watched);
         // In the screen's own pixels, as the capture sees them.
         const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
         const QPointF point = press->globalPosition() * ratio;
-        _session->input_listener.note_own_press(qRound(point.x()), qRound(point.y()));
+        _run.note_own_press(qRound(point.x()), qRound(point.y()));
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -260,7 +258,7 @@ void RecorderApp::_set_status(const QString& text, const QColor& color) {
 }
 
 void RecorderApp::_update_generate_button() {
-    const bool ready = _recording && _recording->action_count() > 0;
+    const bool ready = _current.action_count() > 0;
     _generate_button->setEnabled(ready);
     set_look(_generate_button, ready ? "primary" : "muted");
 }
@@ -271,7 +269,7 @@ void RecorderApp::_sync_platform_client() {
 }
 
 void RecorderApp::show_recording_actions() {
-    _action_list->set_actions(_recording ? &*_recording : nullptr);
+    _action_list->set_actions(_current.get());
 }
 
 void RecorderApp::_open_recording() {
@@ -282,9 +280,8 @@ void RecorderApp::_open_recording() {
                              [self](const QString& path) {
                                  if (!self || path.isEmpty()) return;
                                  try {
-                                     Recording opened = open_recording_document(utf8_path(path.toStdString()));
-                                     self->_recording = std::move(opened);
-                                     self->set_document_path(utf8_path(path.toStdString()));
+                                     self->_current.open(utf8_path(path.toStdString()));
+                                     self->show_document_line();
                                  } catch (const std::exception& e) {
                                      modal().show_message(
                                          self, MessageKind::Error, QStringLiteral("Erro"),
@@ -309,7 +306,7 @@ void RecorderApp::_open_settings() {
 }
 
 void RecorderApp::_generate_script() {
-    if (!_recording || _recording->action_count() == 0) {
+    if (_current.action_count() == 0) {
         modal().show_message(this, MessageKind::Warning, QStringLiteral("Sem Ações"),
                              QStringLiteral("Nenhuma ação gravada. Grave ações antes de gerar o script."), {});
         return;
@@ -330,7 +327,7 @@ void RecorderApp::_generate_script() {
 
     QPointer<RecorderApp> self(this);
     QPointer<ProgressDialog> progress(dialog);
-    start_background_work([self, progress, recording = *_recording, options = _services.generator_options()] {
+    start_background_work([self, progress, recording = *_current.get(), options = _services.generator_options()] {
         try {
             ClaudeGenerator generator(options);
             const std::string script = generator.generate_script(recording, [progress](const std::string& message) {
@@ -455,7 +452,7 @@ void RecorderApp::_start_recording() {
     provisional.name = _start_name;
     provisional.description = _start_description;
     provisional.started_at = now_seconds();
-    _recording = std::move(provisional);
+    _current.set(provisional);
     _is_recording = true;
     _record_button->setEnabled(false);
     _record_button->setText(QStringLiteral("Gravando..."));
@@ -468,37 +465,22 @@ void RecorderApp::_start_recording() {
     _overlay->show();
 
     try {
-        if (!_backend) {
-            if (!_services.make_capture_backend) throw BackendError("não há captura de entrada neste sistema");
-            _backend = _services.make_capture_backend();
-        }
-        _session = std::make_unique<RecordingSession>(
-            *_backend, _services.recording_options ? _services.recording_options() : RecordingOptions{},
-            [this](const ActionPtr& action) { add_recorded_action(action); }, [this] { _on_stop_chord(); },
-            [this](const ActionPtr& action) { _on_action_updated(action); });
-        _session_started = false;
+        _run.begin(provisional);
         qApp->installEventFilter(this);
     } catch (const std::exception& e) {
         fail_recording(QString::fromUtf8(e.what()));
         return;
     }
-    try {
-        auto journal = std::make_unique<RecordingJournal>(_session->session_dir(), *_recording);
-        std::lock_guard guard(_journal_lock);
-        _journal = std::move(journal);
-    } catch (const std::exception& e) {
-        // Recording goes on; only the safety net is missing.
-        diagnostic_line(std::string("[JOURNAL] ") + e.what());
-    }
+    // The overlay's handle is cached 100 ms after it opens and the main
+    // window's 200 ms after start: both are known when capture begins, so
+    // that neither is recorded.
     QTimer::singleShot(300, this, &RecorderApp::_attach_session);
 }
 
 void RecorderApp::_attach_session() {
-    if (!_session || _session_started) return;
-    _session->set_excluded_hwnds(get_excluded_hwnds());
+    if (!_run.active() || _run.capturing()) return;
     try {
-        _session->start(_start_name, _start_description);
-        _session_started = true;
+        _run.attach(get_excluded_hwnds());
         diagnostic_line("[REC] Captura iniciada");
     } catch (const std::exception& e) {
         fail_recording(QString::fromUtf8(e.what()));
@@ -513,31 +495,26 @@ void RecorderApp::fail_recording(const QString& reason) {
 }
 
 void RecorderApp::_pause_recording() {
-    if (_session) _session->pause();
+    _run.pause();
 }
 
 void RecorderApp::_resume_recording() {
-    if (_session) _session->resume();
+    _run.resume();
 }
 
 void RecorderApp::_insert_wait() {
-    if (_session) {
-        _session->add_wait(2.0);
-    } else if (_recording) {
+    if (_run.insert_wait(2.0)) return;
+    if (Recording* recording = _current.get()) {
         auto wait = std::make_shared<RecordedAction>(ActionType::WAIT, now_seconds());
         wait->wait_seconds = 2.0;
-        _recording->add_action(wait);
+        recording->add_action(wait);
         if (_overlay) _overlay->add_action(*wait);
     }
 }
 
 void RecorderApp::add_recorded_action(const ActionPtr& action) {
-    // Any thread: the journal's queue and a task for the UI loop. The
-    // session's recording already holds the action.
-    {
-        std::lock_guard guard(_journal_lock);
-        if (_journal) _journal->append(action);
-    }
+    // Any thread: a task for the UI loop. The run's recording and journal
+    // already hold the action.
     QPointer<RecorderApp> self(this);
     post_to_ui([self, action] {
         if (self && self->_overlay) self->_overlay->add_action(*action);
@@ -545,10 +522,6 @@ void RecorderApp::add_recorded_action(const ActionPtr& action) {
 }
 
 void RecorderApp::_on_action_updated(const ActionPtr& action) {
-    {
-        std::lock_guard guard(_journal_lock);
-        if (_journal) _journal->append_update(action);
-    }
     QPointer<RecorderApp> self(this);
     post_to_ui([self, action] {
         if (self) self->_late_update(action);
@@ -558,9 +531,7 @@ void RecorderApp::_on_action_updated(const ActionPtr& action) {
 void RecorderApp::_late_update(const ActionPtr& action) {
     // While recording or waiting at the stop, the list and the document are
     // made later and have it.
-    if (_is_recording || _finishing || !_recording || _resave_scheduled) return;
-    const auto actions = _recording->actions();
-    if (std::find(actions.begin(), actions.end(), action) == actions.end()) return;
+    if (_is_recording || _finishing || _resave_scheduled || !_current.holds(action)) return;
     // One refresh for the elements that arrive together.
     _resave_scheduled = true;
     QTimer::singleShot(100, this, [this] {
@@ -582,21 +553,13 @@ void RecorderApp::_stop_recording() {
     if (!_is_recording) return;
     _is_recording = false;
     qApp->removeEventFilter(this);
-    if (_session) {
-        _session->stop();
-        // A session stopped before it started capturing holds nothing of
-        // this run; the provisional recording keeps the name and times.
-        if (_session_started) {
-            _recording = std::move(_session->recording);
-            bind_secret_variables(*_recording);
-        } else if (_recording)
-            _recording->stopped_at = now_seconds();
-        // Its inspections of the last clicks go on off the UI thread; the
-        // session goes when they have ended.
-        _finishing_sessions.push_back(std::move(_session));
-    } else if (_recording) {
-        _recording->stopped_at = now_seconds();
-    }
+    // A run stopped before it started capturing holds nothing of this
+    // recording; the provisional one keeps the name and times. The
+    // inspections of the last clicks go on off the UI thread.
+    if (std::optional<Recording> captured = _run.stop())
+        _current.set(std::move(*captured));
+    else if (Recording* provisional = _current.get())
+        provisional->stopped_at = now_seconds();
     if (_overlay) _overlay->destroy();
     _overlay = nullptr;
     showNormal();
@@ -615,12 +578,9 @@ void RecorderApp::_stop_recording() {
 
 void RecorderApp::_poll_finishing() {
     _finishing_poll_scheduled = false;
-    std::erase_if(_finishing_sessions, [](const std::unique_ptr<RecordingSession>& session) {
-        return session->input_listener.wait_for_inspections(std::chrono::milliseconds(0));
-    });
-    if (_finishing && (_finishing_sessions.empty() || std::chrono::steady_clock::now() >= _finish_deadline))
-        _finish_stop();
-    if (!_finishing_sessions.empty() && !_finishing_poll_scheduled) {
+    const bool inspecting = _run.still_inspecting();
+    if (_finishing && (!inspecting || std::chrono::steady_clock::now() >= _finish_deadline)) _finish_stop();
+    if (inspecting && !_finishing_poll_scheduled) {
         _finishing_poll_scheduled = true;
         QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::_poll_finishing);
     }
@@ -632,9 +592,9 @@ void RecorderApp::_finish_stop() {
     _record_button->setText(QStringLiteral("Gravar"));
     show_recording_actions();
     _update_generate_button();
-    const std::size_t count = _recording ? _recording->action_count() : 0;
+    const std::size_t count = _current.action_count();
     if (count > 0) {
-        _set_status(stop_message(count, _recording->duration()), QColor(SUCCESS_COLOR));
+        _set_status(stop_message(count, _current.get()->duration()), QColor(SUCCESS_COLOR));
     } else {
         _set_status(QStringLiteral("Nenhuma ação gravada"), QColor(TEXT_MUTED));
     }
@@ -642,65 +602,54 @@ void RecorderApp::_finish_stop() {
     diagnostic_line("[REC] " + _status->text().toStdString());
 }
 
-void RecorderApp::set_document_path(const std::filesystem::path& path) {
-    _document_path = path;
-    const QString shown = QString::fromStdString(path_utf8(path));
+void RecorderApp::show_document_line() {
+    const QString shown = QString::fromStdString(path_utf8(_current.document()));
     _document_line->setText(QStringLiteral("Arquivo: ") + shown);
     _document_line->setToolTip(shown);
-    _document_line->setVisible(!path.empty());
+    _document_line->setVisible(!_current.document().empty());
+}
+
+void RecorderApp::show_save_error(const std::exception& error, const std::optional<std::filesystem::path>& journal) {
+    QString text = QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(error.what());
+    if (journal)
+        text += QStringLiteral("\n\nAs ações continuam no diário da gravação:\n") +
+                QString::fromStdString(path_utf8(*journal));
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), text, {});
 }
 
 // The stopped recording is written into RECORDINGS_DIR under a name of its
 // own; then its journal goes. When the document cannot be written the
 // journal stays, and is offered back at the next start.
 void RecorderApp::save_stopped_recording() {
-    std::unique_ptr<RecordingJournal> journal;
-    {
-        std::lock_guard guard(_journal_lock);
-        journal = std::move(_journal);
-    }
-    if (journal) journal->close();
-    if (!_recording || _recording->action_count() == 0) {
-        if (journal) journal->finish();
-        set_document_path({});
+    if (_current.action_count() == 0) {
+        _run.end_journal(true);
+        _current.forget_document();
+        show_document_line();
         return;
     }
     try {
-        save_as_new_document();
-        if (journal) journal->finish();
+        _current.save_as_new_document();
+        _run.end_journal(true);
     } catch (const std::exception& e) {
-        set_document_path({});
-        QString text = QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what());
-        if (journal)
-            text += QStringLiteral("\n\nAs ações continuam no diário da gravação:\n") +
-                    QString::fromStdString(path_utf8(journal->path()));
-        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), text, {});
+        _current.forget_document();
+        show_save_error(e, _run.end_journal(false));
     }
-}
-
-void RecorderApp::save_as_new_document() {
-    const auto dir = utf8_path(_services.config.RECORDINGS_DIR.get());
-    create_private_directories(dir);
-    const auto path = new_recording_document_path(dir, *_recording);
-    save_recording_document(path, *_recording);
-    set_document_path(path);
+    show_document_line();
 }
 
 void RecorderApp::show_loaded_recording() {
-    _name->setText(qs(_recording->name));
-    _description->setText(qs(_recording->description));
+    _name->setText(qs(_current.get()->name));
+    _description->setText(qs(_current.get()->description));
     show_recording_actions();
     _update_generate_button();
-    _set_status(QStringLiteral("Gravação carregada: %1 ações").arg(_recording->action_count()), QColor(SUCCESS_COLOR));
+    _set_status(QStringLiteral("Gravação carregada: %1 ações").arg(_current.action_count()), QColor(SUCCESS_COLOR));
 }
 
 void RecorderApp::save_after_edit() {
-    if (_document_path.empty() || !_recording) return;
     try {
-        save_recording_document(_document_path, *_recording);
+        _current.save();
     } catch (const std::exception& e) {
-        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
-                             QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what()), {});
+        show_save_error(e, std::nullopt);
     }
 }
 
@@ -720,35 +669,28 @@ void RecorderApp::offer_recovery() {
     QPointer<RecorderApp> self(this);
     auto shared = std::make_shared<UnfinishedRecording>(std::move(newest));
     modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [self, shared](bool accepted) {
-        if (!self || !accepted || self->_is_recording) return;
-        Recording& recovered = shared->recording;
-        const auto actions = recovered.actions();
-        recovered.stopped_at = actions.empty() ? recovered.started_at : actions.back()->timestamp;
-        bind_secret_variables(recovered);
-        self->_recording = std::move(recovered);
-        self->show_loaded_recording();
+        if (!self || !accepted || self->_is_recording || self->_finishing) return;
         try {
-            self->save_as_new_document();
-            std::error_code ignored;
-            std::filesystem::remove(shared->journal, ignored);
+            self->_current.recover(std::move(*shared));
         } catch (const std::exception& e) {
-            modal().show_message(self, MessageKind::Error, QStringLiteral("Erro"),
-                                 QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(e.what()), {});
+            self->show_save_error(e, std::nullopt);
         }
+        self->show_loaded_recording();
+        self->show_document_line();
     });
 }
 
 void RecorderApp::_handle_delete_action(int index) {
-    if (!_recording || !delete_recorded_action(*_recording, index)) return;
+    if (!_current.delete_action(index)) return;
     show_recording_actions();
     _update_generate_button();
     // The text changes; the line keeps its colour and visibility.
-    _status->setText(QStringLiteral("%1 ações gravadas").arg(_recording->action_count()));
+    _status->setText(QStringLiteral("%1 ações gravadas").arg(_current.action_count()));
     save_after_edit();
 }
 
 void RecorderApp::_handle_variable_change(int index, const std::string& name) {
-    if (!_recording || !mark_action_as_variable(*_recording, index, name)) return;
+    if (!_current.mark_variable(index, name)) return;
     show_recording_actions();
     _update_generate_button();
     save_after_edit();

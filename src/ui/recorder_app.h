@@ -14,16 +14,15 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/current_recording.h"
+#include "app/recording_run.h"
 #include "generator/claude_generator.h"
 #include "models/recording.h"
-#include "platform/capture_backend.h"
-#include "recorder/recording_journal.h"
-#include "recorder/session.h"
+#include "ui/theme.h"
 
 class QLabel;
 class QLineEdit;
@@ -102,20 +101,20 @@ public:
     void _handle_variable_change(int index, const std::string& name);
     void _sync_platform_client();
 
-    void _set_status(const QString& text, const QColor& color = QColor("#555566"));
+    void _set_status(const QString& text, const QColor& color = QColor(TEXT_MUTED));
     void _update_generate_button();
 
     // State read by tests and by the commands.
-    const Recording* recording() const { return _recording ? &*_recording : nullptr; }
+    const Recording* recording() const { return _current.get(); }
     const std::string& generated_script() const { return _generated_script; }
     ActionListWidget* action_list() const { return _action_list; }
     RecordingOverlay* overlay() const;
     bool is_recording() const { return _is_recording; }
     // A stop is waiting for the elements of the last clicks.
     bool is_finishing() const { return _finishing; }
-    // Runs that have stopped and still inspect their last clicks.
-    std::size_t finishing_sessions() const { return _finishing_sessions.size(); }
-    const std::filesystem::path& document_path() const { return _document_path; }
+    // Whether runs that have stopped still inspect their last clicks.
+    bool inspections_running() { return _run.still_inspecting(); }
+    const std::filesystem::path& document_path() const { return _current.document(); }
     ScriptEditor* script_editor() const { return _script_editor; }
 
 protected:
@@ -143,29 +142,24 @@ private:
     // An element arrived for the current recording after it was listed.
     void _late_update(const ActionPtr& action);
     void save_after_edit();
-    // Writes the current recording into RECORDINGS_DIR under a new name and
-    // makes that its document. Throws.
-    void save_as_new_document();
+    // "Erro ao salvar a gravação", with the journal that keeps the actions
+    // when there is one.
+    void show_save_error(const std::exception& error, const std::optional<std::filesystem::path>& journal);
     // Fields, list, button and status for a recording opened or recovered.
     void show_loaded_recording();
-    void set_document_path(const std::filesystem::path& path);
+    // The "Arquivo:" line under the status: the current document, if any.
+    void show_document_line();
     void offer_recovery();
 
     AppServices _services;
-    std::optional<Recording> _recording;
+    RecordingRun _run;
+    CurrentRecording _current;
     bool _is_recording = false;
     QPointer<RecordingOverlay> _overlay;
-    std::unique_ptr<CaptureBackend> _backend;
-    std::unique_ptr<RecordingSession> _session;
-    std::unique_ptr<RecordingJournal> _journal;
-    std::mutex _journal_lock;  // the inspection threads reach the journal too
-    std::vector<std::unique_ptr<RecordingSession>> _finishing_sessions;
     bool _finishing = false;
     bool _finishing_poll_scheduled = false;
     std::chrono::steady_clock::time_point _finish_deadline;
     bool _resave_scheduled = false;
-    std::filesystem::path _document_path;  // where edits of the current recording are saved
-    bool _session_started = false;
     std::string _start_name;  // the fields as they were at the start
     std::string _start_description;
     std::string _generated_script;

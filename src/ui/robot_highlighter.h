@@ -14,14 +14,16 @@
 
 class QTextDocument;
 
+#include "ui/theme.h"
+
 namespace ombrix::ui {
 
-inline constexpr const char* COLOR_SECTION = "#5dade2";
-inline constexpr const char* COLOR_KEYWORD = "#58d68d";
-inline constexpr const char* COLOR_VARIABLE = "#f0a500";
-inline constexpr const char* COLOR_COMMENT = "#666677";
+inline constexpr const char* COLOR_SECTION = SCRIPT_SECTION_COLOR;
+inline constexpr const char* COLOR_KEYWORD = SCRIPT_KEYWORD_COLOR;
+inline constexpr const char* COLOR_VARIABLE = SCRIPT_VARIABLE_COLOR;
+inline constexpr const char* COLOR_COMMENT = SCRIPT_COMMENT_COLOR;
 // Everything not coloured otherwise; the script's text box uses it.
-inline constexpr const char* COLOR_DEFAULT = "#d0d0d0";
+inline constexpr const char* COLOR_DEFAULT = SCRIPT_TEXT_COLOR;
 
 // Compared exactly, case included.
 inline constexpr std::array<QLatin1StringView, 28> ROBOT_KEYWORDS = {

@@ -101,7 +101,7 @@ QWidget* ScriptEditor::build_header() {
     auto* title = new QLabel(TITLE, header);
     title->setObjectName(QStringLiteral("scriptTitle"));
     title->setFont(ui_font(FontRole::Default, 13, true));
-    set_text_color(title, QColor("#c0c0c0"));
+    set_text_color(title, QColor(LABEL_COLOR));
     row->addWidget(title);
     row->addStretch(1);
 

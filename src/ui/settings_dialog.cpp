@@ -24,7 +24,6 @@ namespace ombrix::ui {
 namespace {
 
 constexpr int FIELD_HEIGHT = 36;
-constexpr const char* LABEL_COLOR = "#c0c0c0";
 constexpr const char* SIGN_IN_TEXT = "Autenticar com Office 365";
 constexpr const char* SHOW_KEY_TEXT = "Mostrar chave";
 constexpr const char* HIDE_KEY_TEXT = "Ocultar chave";
@@ -312,12 +311,12 @@ void SettingsDialog::_start_sign_in() {
     // Only "Salvar" stores the URL; the sign-in uses the field as it is.
     const std::string url(utf8_trim(_url->text().toStdString()));
     if (url.empty()) {
-        _show_status({"Preencha a URL da Plataforma primeiro.", STATUS_ERROR_COLOR});
+        _show_status({"Preencha a URL da Plataforma primeiro.", StatusKind::Error});
         return;
     }
     _sign_in->setEnabled(false);
     _sign_in->setText(QStringLiteral("Autenticando..."));
-    _show_status({"Abrindo navegador...", STATUS_WARNING_COLOR});
+    _show_status({"Abrindo navegador...", StatusKind::Warning});
 
     // The handlers run on the sign-in's thread and only post. The dialog may
     // be closed or gone when the result arrives: a token is still kept in
@@ -339,7 +338,7 @@ void SettingsDialog::_start_sign_in() {
                 try {
                     config->_persist_env();
                 } catch (const SettingsError& e) {
-                    self->_show_status({e.what(), STATUS_ERROR_COLOR});
+                    self->_show_status({e.what(), StatusKind::Error});
                 }
             });
         },
@@ -347,7 +346,7 @@ void SettingsDialog::_start_sign_in() {
             post_to_ui([self, message] {
                 if (!self || self->_closed) return;
                 self->_sign_in_finished();
-                self->_show_status({message, STATUS_ERROR_COLOR});
+                self->_show_status({message, StatusKind::Error});
             });
         });
 }
@@ -357,9 +356,22 @@ void SettingsDialog::_sign_in_finished() {
     _sign_in->setText(QString::fromUtf8(SIGN_IN_TEXT));
 }
 
+namespace {
+
+const char* status_color(StatusKind kind) {
+    switch (kind) {
+        case StatusKind::Ok: return STATUS_OK_COLOR;
+        case StatusKind::Warning: return STATUS_WARNING_COLOR;
+        case StatusKind::Error: return STATUS_ERROR_COLOR;
+    }
+    return STATUS_ERROR_COLOR;
+}
+
+}  // namespace
+
 void SettingsDialog::_show_status(const StatusLine& line) {
     _status->setText(qt_text(line.text));
-    set_text_color(_status, QColor(qt_text(line.color)));
+    set_text_color(_status, QColor(status_color(line.kind)));
 }
 
 }  // namespace ombrix::ui

@@ -37,7 +37,7 @@ QStringList candidates(FontRole role) {
 // Looks for what the palette cannot express. Colours named here are the
 // window's fixed colours; every widget picks a block by its "look".
 constexpr const char* kStyleSheet = R"(
-QWidget#mainContent, QWidget#mainWindow { background: #12121e; }
+QWidget#mainWindow { background: #12121e; }
 QFrame[look="header"] { background: #1a1a2e; border: none; border-radius: 0px; }
 QFrame[look="card"] { background: #1a1a2e; border: none; border-radius: 8px; }
 QDialog[look="dialog"], QFrame[look="dialog"] { background: #1a1a2e; }

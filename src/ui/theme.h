@@ -25,6 +25,32 @@ inline constexpr const char* TEXT_PRIMARY = "#e0e0e0";
 inline constexpr const char* TEXT_SECONDARY = "#8899aa";
 inline constexpr const char* TEXT_MUTED = "#555566";
 inline constexpr const char* SUCCESS_COLOR = "#58d68d";
+inline constexpr const char* WARNING_COLOR = "#f0a500";  // variables, unverified locators
+inline constexpr const char* LABEL_COLOR = "#c0c0c0";    // field labels and list titles
+inline constexpr const char* EMPTY_TEXT_COLOR = "#444455";
+
+// The action list's rows.
+inline constexpr const char* ROW_COLOR = "#111122";
+inline constexpr const char* THUMBNAIL_FRAME_COLOR = "#0a0a1a";
+inline constexpr const char* THUMBNAIL_EMPTY_COLOR = "#333344";
+inline constexpr const char* ELEMENT_TEXT_COLOR = "#6688aa";
+inline constexpr const char* DELETE_BUTTON_COLOR = "#2a1520";
+inline constexpr const char* DELETE_BUTTON_HOVER_COLOR = "#4a2030";
+inline constexpr const char* VARIABLE_BUTTON_COLOR = "#1a2a3e";
+inline constexpr const char* VARIABLE_BUTTON_HOVER_COLOR = "#2a3a4e";
+inline constexpr const char* VARIABLE_BUTTON_MARKED_COLOR = "#2a2a10";
+
+// The script's highlighting.
+inline constexpr const char* SCRIPT_SECTION_COLOR = "#5dade2";
+inline constexpr const char* SCRIPT_KEYWORD_COLOR = "#58d68d";
+inline constexpr const char* SCRIPT_VARIABLE_COLOR = "#f0a500";
+inline constexpr const char* SCRIPT_COMMENT_COLOR = "#666677";
+inline constexpr const char* SCRIPT_TEXT_COLOR = "#d0d0d0";
+
+// The settings dialog's sign-in line.
+inline constexpr const char* STATUS_OK_COLOR = "#4caf50";
+inline constexpr const char* STATUS_WARNING_COLOR = "#ff9800";
+inline constexpr const char* STATUS_ERROR_COLOR = "#e57373";
 
 // Font families by role. Each names the family of the Windows desktop and
 // falls back to the nearest installed one elsewhere.

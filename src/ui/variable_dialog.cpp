@@ -55,7 +55,7 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name) : Q
     field->setSpacing(0);
     auto* label = new QLabel(QStringLiteral("Nome da variável:"));
     label->setFont(ui_font(FontRole::Ui, 12));
-    set_text_color(label, QColor("#c0c0c0"));
+    set_text_color(label, QColor(LABEL_COLOR));
     field->addWidget(label);
     field->addSpacing(4);
     _entry = new QLineEdit(current_name);

@@ -5,7 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "../recorder/capture_fixture.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
+#include "app/upload_request.h"
 #include "generator/prompt_templates.h"
 
 namespace ombrix {

@@ -96,10 +96,10 @@ TEST(SettingsFormTest, SignInStatusLines) {
         StatusLine line;
     };
     const Case cases[] = {
-        {"ana@ex.com", "jwt", {"Autenticado como ana@ex.com", "#4caf50"}},
-        {"ana@ex.com", "", {"Autenticado como ana@ex.com", "#4caf50"}},
-        {"", "jwt", {"Autenticado (email desconhecido)", "#ff9800"}},
-        {"", "", {"Nao autenticado", "#e57373"}},
+        {"ana@ex.com", "jwt", {"Autenticado como ana@ex.com", StatusKind::Ok}},
+        {"ana@ex.com", "", {"Autenticado como ana@ex.com", StatusKind::Ok}},
+        {"", "jwt", {"Autenticado (email desconhecido)", StatusKind::Warning}},
+        {"", "", {"Nao autenticado", StatusKind::Error}},
     };
     for (const auto& c : cases) {
         Config config;
@@ -107,10 +107,10 @@ TEST(SettingsFormTest, SignInStatusLines) {
         config.PLATFORM_JWT_TOKEN.set(c.token);
         const StatusLine line = sign_in_status(config);
         EXPECT_EQ(line.text, c.line.text) << c.email << "/" << c.token;
-        EXPECT_EQ(line.color, c.line.color) << c.email << "/" << c.token;
+        EXPECT_TRUE(line.kind == c.line.kind) << c.email << "/" << c.token;
     }
     EXPECT_EQ(signed_in_status("").text, "Autenticado como email desconhecido");
-    EXPECT_EQ(signed_in_status("").color, "#4caf50");
+    EXPECT_TRUE(signed_in_status("").kind == StatusKind::Ok);
 }
 
 }  // namespace

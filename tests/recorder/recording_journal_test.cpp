@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "../lib/scoped_umask.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
 #include "utils/text.h"
 
 namespace ombrix {

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "app/config.h"
-#include "app/window_operations.h"
+#include "app/recording_documents.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/memory_credential_store.h"
@@ -255,7 +255,7 @@ TEST_F(RecordingControlTest, TheLastClicksKeepTheirElements) {
     ASSERT_FALSE(document.empty());
     EXPECT_FALSE(open_recording_document(document).action_at(0)->element());
     tree->hold(false);
-    WAIT_UNTIL(window->finishing_sessions() == 0u);
+    WAIT_UNTIL(!window->inspections_running());
     WAIT_UNTIL(open_recording_document(document).action_at(0)->element() != nullptr);
     auto& rows = window->action_list()->model();
     EXPECT_TRUE(rows.data(rows.index(0), Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("Salvar")));

@@ -1,19 +1,17 @@
 #pragma once
 
-// What the main window does to recordings and uploads, free of widgets so
-// that it can be tested on its own and shared with the command line.
+// Recording documents: opening, saving under a name of their own, and the
+// edits the window makes to a recording (delete an action, name a
+// variable). Free of widgets, shared with the command line.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "models/json.h"
 #include "models/recording.h"
 
 namespace ombrix {
-
-class PlatformClient;
 
 // Reads a recording document from a file. Throws RecordingFormatError with
 // the text to show when the file cannot be read, is not JSON or is not a
@@ -47,31 +45,5 @@ std::filesystem::path new_recording_document_path(const std::filesystem::path& d
 // Writes the document, screenshot paths included, atomically. Throws
 // FileWriteError.
 void save_recording_document(const std::filesystem::path& path, const Recording& recording);
-
-// The upload's variable schema: one entry per variable of the recording
-// (name, label, type, required: true), or nothing when it has none.
-std::optional<Json> upload_variable_schema(const Recording* recording);
-
-// The automation's name from the name field: trimmed, "Nova Automacao" when
-// that leaves nothing.
-std::string upload_name(std::string_view field);
-
-// Everything an upload sends, gathered on the UI thread before the worker
-// starts.
-struct UploadRequest {
-    std::string name;
-    std::string description;
-    std::string script;
-    Json steps;  // the script's step manifest
-    std::optional<Json> variable_schema;
-};
-
-UploadRequest make_upload_request(std::string_view name_field, std::string_view description_field,
-                                  const std::string& script, const Recording* recording);
-
-// Sends the request and returns the new automation's id as text
-// ("desconhecido" when the answer has none). Throws PlatformError, also
-// when the answer is JSON but not an object.
-std::string upload_automation(PlatformClient& client, const UploadRequest& request);
 
 }  // namespace ombrix

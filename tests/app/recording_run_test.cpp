@@ -1,0 +1,237 @@
+// A recording's life without a window: begin, attach, actions in the journal
+// as they come, the stop chord, the stop with its late elements, and the
+// journal kept or removed after the save.
+
+#include "app/recording_run.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "app/current_recording.h"
+#include "app/recording_documents.h"
+#include "platform/fake/fake_accessibility.h"
+#include "platform/fake/fake_desktop.h"
+#include "platform/fake/fake_input.h"
+
+namespace ombrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("ombrix_run_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        run.reset();
+        fs::remove_all(dir);
+    }
+    void make_run() {
+        run = std::make_unique<RecordingRun>(
+            [this] {
+                auto backend = make_fake_desktop(input);
+                tree = static_cast<FakeAccessibility*>(backend->accessibility.get());
+                return backend;
+            },
+            [this] {
+                RecordingOptions options{dir / "shots", false, {}};
+                options.clock = [] { return 1'700'000'100.0; };
+                return options;
+            },
+            RecordingRun::Callbacks{[this](const ActionPtr& a) {
+                                        std::lock_guard guard(lock);
+                                        actions.push_back(a);
+                                    },
+                                    [this](const ActionPtr& a) {
+                                        std::lock_guard guard(lock);
+                                        updates.push_back(a);
+                                    },
+                                    [this] { ++chords; }});
+    }
+    Recording provisional() const {
+        Recording r;
+        r.name = "Cadastro";
+        r.description = "cliente";
+        r.started_at = 1'700'000'000.0;
+        return r;
+    }
+    std::size_t delivered() {
+        std::lock_guard guard(lock);
+        return actions.size();
+    }
+
+    fs::path dir;
+    std::unique_ptr<RecordingRun> run;
+    FakeInputSource* input = nullptr;
+    FakeAccessibility* tree = nullptr;
+    std::mutex lock;
+    std::vector<ActionPtr> actions, updates;
+    std::atomic<int> chords{0};
+};
+
+TEST_F(RecordingRunTest, FromBeginToStopWithTheJournalAndTheStopChord) {
+    make_run();
+    EXPECT_FALSE(run->active());
+    EXPECT_FALSE(run->stop());
+    run->begin(provisional());
+    EXPECT_TRUE(run->active());
+    EXPECT_FALSE(run->capturing());
+    EXPECT_FALSE(input->mouse_hooked());  // nothing before the attach
+    run->attach({});
+    EXPECT_TRUE(run->capturing());
+    EXPECT_TRUE(input->mouse_hooked());
+
+    input->click(400, 300);
+    EXPECT_TRUE(run->insert_wait(2.0));
+    input->type("Maria");
+    // The stop chord is reported, not recorded.
+    for (const bool pressed : {true, false})
+        for (const auto key : {NamedKey::ctrl_l, NamedKey::shift_r, NamedKey::f10}) {
+            KeyEvent event = named_key(key);
+            event.pressed = pressed;
+            input->key(event);
+        }
+    EXPECT_EQ(chords, 1);
+    // The journal has every action before the stop.
+    const auto unfinished = find_unfinished_recordings(dir / "shots");
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].recording.name, "Cadastro");
+
+    const auto stopped = run->stop();
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(run->active());
+    EXPECT_FALSE(input->keyboard_hooked());
+    EXPECT_EQ(stopped->name, "Cadastro");
+    EXPECT_EQ(stopped->description, "cliente");
+    EXPECT_DOUBLE_EQ(stopped->duration(), 0.0);  // the run's own clock stands still
+    ASSERT_EQ(stopped->action_count(), 3u);
+    EXPECT_EQ(stopped->action_at(2)->text, "Maria");  // the text pending at the stop
+    EXPECT_EQ(delivered(), 3u);
+    EXPECT_FALSE(run->insert_wait(2.0));
+
+    // Saved: the journal goes.
+    const auto journal = run->end_journal(true);
+    ASSERT_TRUE(journal);
+    EXPECT_FALSE(fs::exists(*journal));
+    EXPECT_FALSE(run->end_journal(true));
+}
+
+TEST_F(RecordingRunTest, AStopBeforeTheAttachGivesNothingAndAnUnsavedRunKeepsItsJournal) {
+    make_run();
+    run->begin(provisional());
+    EXPECT_FALSE(run->stop());  // never captured
+    run->attach({});            // too late: nothing starts
+    EXPECT_FALSE(input->mouse_hooked());
+    run->end_journal(true);
+
+    run->begin(provisional());
+    run->attach({});
+    input->click(10, 10);
+    ASSERT_TRUE(run->stop());
+    const auto journal = run->end_journal(false);  // the document could not be written
+    ASSERT_TRUE(journal);
+    EXPECT_TRUE(fs::exists(*journal));
+    EXPECT_EQ(find_unfinished_recordings(dir / "shots").size(), 1u);
+}
+
+// The element of a click made just before the stop arrives afterwards: it
+// reaches the action and is reported, and the stopped run counts as
+// inspecting until then.
+TEST_F(RecordingRunTest, ElementsOfTheLastClicksArriveAfterTheStop) {
+    make_run();
+    run->begin(provisional());
+    run->attach({});
+    FakeAccessibility::Node button;
+    button.hit = {0, 0, 1920, 1080};
+    button.control_type = "ButtonControl";
+    tree->add(button);
+    tree->hold(true);
+    input->click(400, 300);
+    const auto stopped = run->stop();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(run->still_inspecting());
+    tree->hold(false);
+    while (run->still_inspecting()) std::this_thread::yield();
+    ASSERT_TRUE(stopped->action_at(0)->element());
+    std::lock_guard guard(lock);
+    EXPECT_NE(std::find(updates.begin(), updates.end(), stopped->action_at(0)), updates.end());
+}
+
+TEST(CurrentRecordingTest, SavesEditsAndRecovery) {
+    const fs::path dir = fs::temp_directory_path() / ("ombrix_current_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::path recordings = dir / "gravacoes";
+    CurrentRecording current([&] { return recordings; });
+    EXPECT_EQ(current.get(), nullptr);
+    current.save();  // nothing to save: nothing happens
+
+    Recording stopped;
+    stopped.name = "Cadastro";
+    stopped.started_at = 1'700'000'000.0;
+    for (const char* text : {"um", "dois"}) {
+        auto typed = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1'700'000'005.0);
+        typed->text = text;
+        stopped.add_action(typed);
+    }
+    current.set(stopped);
+    current.save_as_new_document();
+    const fs::path first = current.document();
+    EXPECT_EQ(first.parent_path(), recordings);
+    current.save_as_new_document();  // never over another recording
+    EXPECT_NE(current.document(), first);
+    EXPECT_TRUE(current.holds(stopped.action_at(0)));
+    EXPECT_FALSE(current.holds(std::make_shared<RecordedAction>(ActionType::WAIT)));
+
+    EXPECT_FALSE(current.delete_action(5));
+    EXPECT_TRUE(current.mark_variable(1, "CAMPO"));
+    EXPECT_TRUE(current.delete_action(0));
+    current.save();
+    const Recording back = open_recording_document(current.document());
+    ASSERT_EQ(back.action_count(), 1u);
+    EXPECT_EQ(back.action_at(0)->variable_name, "CAMPO");
+
+    // A folder that cannot be made: the error reaches the caller and the
+    // document stays where it was.
+    std::ofstream(dir / "arquivo") << "x";
+    recordings = dir / "arquivo";
+    const fs::path before = current.document();
+    EXPECT_ANY_THROW(current.save_as_new_document());
+    EXPECT_EQ(current.document(), before);
+
+    // A journal left behind becomes the current recording and its own
+    // document; the journal goes. When it cannot be saved, it stays.
+    fs::create_directories(dir / "shots" / "session_1");
+    Recording interrupted;
+    interrupted.name = "Interrompida";
+    interrupted.started_at = 1'700'000'000.0;
+    {
+        RecordingJournal journal(dir / "shots" / "session_1", interrupted);
+        journal.append(stopped.action_at(1));
+    }
+    auto found = find_unfinished_recordings(dir / "shots");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_ANY_THROW(current.recover(found[0]));
+    EXPECT_EQ(current.get()->name, "Interrompida");
+    EXPECT_TRUE(fs::exists(found[0].journal));
+    recordings = dir / "gravacoes";
+    current.recover(found[0]);
+    EXPECT_DOUBLE_EQ(current.get()->stopped_at, 1'700'000'005.0);  // its last action's time
+    EXPECT_FALSE(fs::exists(found[0].journal));
+    EXPECT_EQ(open_recording_document(current.document()).name, "Interrompida");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ombrix
