@@ -2,12 +2,10 @@
 
 #include <QStringList>
 
+#include "ui/qt_text.h"
+
 namespace ombrix::ui {
-namespace {
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-}  // namespace
+namespace {}  // namespace
 
 QString element_line(const ElementInfo& element) {
     QStringList pieces;

@@ -24,8 +24,10 @@
 #include "platform/native_window.h"
 #include "services/platform_client.h"
 #include "ui/action_list_widget.h"
+#include "ui/background_task.h"
 #include "ui/modal.h"
 #include "ui/progress_dialog.h"
+#include "ui/qt_text.h"
 #include "ui/recording_overlay.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
@@ -38,10 +40,6 @@
 
 namespace ombrix::ui {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QPushButton* icon_button(const QString& symbol, int point_size, const QString& accessible_name) {
     auto* button = new QPushButton(symbol);
@@ -102,7 +100,10 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
     if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
     build_layout();
     _sync_platform_client();
+    // The native handle exists once the window has been shown and mapped;
+    // 200 ms after start it is, and a recording started later excludes it.
     QTimer::singleShot(200, this, &RecorderApp::_cache_hwnd);
+    // Asked once the window is up, so the question has a parent to centre on.
     QTimer::singleShot(0, this, &RecorderApp::offer_recovery);
 }
 
@@ -325,25 +326,19 @@ void RecorderApp::_generate_script() {
     auto* dialog = new ProgressDialog(this);
     dialog->show();  // application modal: the window takes no input meanwhile
 
-    QPointer<RecorderApp> self(this);
     QPointer<ProgressDialog> progress(dialog);
-    start_background_work([self, progress, recording = *_current.get(), options = _services.generator_options()] {
-        try {
+    run_in_background<std::string>(
+        this,
+        [progress, recording = *_current.get(), options = _services.generator_options()] {
             ClaudeGenerator generator(options);
-            const std::string script = generator.generate_script(recording, [progress](const std::string& message) {
+            return generator.generate_script(recording, [progress](const std::string& message) {
                 post_to_ui([progress, message] {
                     if (progress) progress->set_message(qs(message));
                 });
             });
-            post_to_ui([self, progress, script] {
-                if (self) self->_on_generation_complete(progress, script);
-            });
-        } catch (const std::exception& e) {
-            post_to_ui([self, progress, error = std::string(e.what())] {
-                if (self) self->_on_generation_error(progress, error);
-            });
-        }
-    });
+        },
+        [this, progress](std::string script) { _on_generation_complete(progress, script); },
+        [this, progress](const std::string& error) { _on_generation_error(progress, error); });
 }
 
 namespace {
@@ -356,7 +351,6 @@ void close_progress(ProgressDialog* dialog) {
 
 void RecorderApp::_on_generation_complete(ProgressDialog* dialog, const std::string& script) {
     close_progress(dialog);
-    _generated_script = script;
     _generate_button->setEnabled(true);
     _generate_button->setText(QStringLiteral("Gerar Script"));
     _script_editor->set_script(qs(script));
@@ -376,7 +370,7 @@ void RecorderApp::_on_generation_error(ProgressDialog* dialog, const std::string
 }
 
 void RecorderApp::_upload_to_platform() {
-    if (_generated_script.empty()) {
+    if (_script_editor->get_script().isEmpty()) {
         modal().show_message(this, MessageKind::Warning, QStringLiteral("Sem Script"),
                              QStringLiteral("Gere um script antes de enviar para a plataforma."), {});
         return;
@@ -390,29 +384,20 @@ void RecorderApp::_upload_to_platform() {
         return;
     }
     UploadRequest request = make_upload_request(_name->text().toStdString(), _description->text().toStdString(),
-                                                _generated_script, recording());
-    QPushButton* upload = _script_editor->upload_button();
-    upload->setEnabled(false);
-    upload->setText(QStringLiteral("Enviando..."));
+                                                _script_editor->get_script().toStdString(), recording());
+    _script_editor->set_uploading(true);
 
-    QPointer<RecorderApp> self(this);
-    start_background_work([self, &client = _services.platform_client, request = std::move(request)] {
-        try {
-            const std::string id = upload_automation(client, request);
-            post_to_ui([self, id] {
-                if (self) self->_on_upload_complete(id);
-            });
-        } catch (const std::exception& e) {
-            post_to_ui([self, error = std::string(e.what())] {
-                if (self) self->_on_upload_error(error);
-            });
-        }
-    });
+    run_in_background<std::string>(
+        this,
+        [&client = _services.platform_client, request = std::move(request)] {
+            return upload_automation(client, request);
+        },
+        [this](std::string id) { _on_upload_complete(id); },
+        [this](const std::string& error) { _on_upload_error(error); });
 }
 
 void RecorderApp::_on_upload_complete(const std::string& automation_id) {
-    _script_editor->upload_button()->setText(QStringLiteral("Enviar para Plataforma"));
-    _script_editor->update_upload_state();
+    _script_editor->set_uploading(false);
     QPointer<RecorderApp> self(this);
     const QString id = qs(automation_id);
     modal().show_message(this, MessageKind::Information, QStringLiteral("Enviado com Sucesso"),
@@ -424,8 +409,7 @@ void RecorderApp::_on_upload_complete(const std::string& automation_id) {
 }
 
 void RecorderApp::_on_upload_error(const std::string& error) {
-    _script_editor->upload_button()->setText(QStringLiteral("Enviar para Plataforma"));
-    _script_editor->update_upload_state();
+    _script_editor->set_uploading(false);
     QPointer<RecorderApp> self(this);
     modal().show_message(this, MessageKind::Error, QStringLiteral("Erro no Envio"),
                          QStringLiteral("Erro ao enviar para a plataforma:\n\n") + qs(error), [self] {
@@ -433,6 +417,10 @@ void RecorderApp::_on_upload_error(const std::string& error) {
                                  self->_set_status(QStringLiteral("Erro ao enviar para plataforma"),
                                                    QColor(DANGER_COLOR));
                          });
+}
+
+std::string RecorderApp::generated_script() const {
+    return _script_editor->get_script().toStdString();
 }
 
 RecordingOverlay* RecorderApp::overlay() const {
@@ -582,6 +570,8 @@ void RecorderApp::_poll_finishing() {
     if (_finishing && (!inspecting || std::chrono::steady_clock::now() >= _finish_deadline)) _finish_stop();
     if (inspecting && !_finishing_poll_scheduled) {
         _finishing_poll_scheduled = true;
+        // Often while the stop waits (the user sees "Finalizando..."),
+        // rarely once it only frees the stopped sessions.
         QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::_poll_finishing);
     }
 }

@@ -106,7 +106,7 @@ public:
 
     // State read by tests and by the commands.
     const Recording* recording() const { return _current.get(); }
-    const std::string& generated_script() const { return _generated_script; }
+    std::string generated_script() const;
     ActionListWidget* action_list() const { return _action_list; }
     RecordingOverlay* overlay() const;
     bool is_recording() const { return _is_recording; }
@@ -162,7 +162,6 @@ private:
     bool _resave_scheduled = false;
     std::string _start_name;  // the fields as they were at the start
     std::string _start_description;
-    std::string _generated_script;
     std::optional<std::uint64_t> _hwnd;
 
     QLineEdit* _name = nullptr;

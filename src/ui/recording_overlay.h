@@ -42,6 +42,8 @@ public:
     static constexpr int MAX_ENTRIES = 8;
     static constexpr int TICK_MS = 500;
     static constexpr int KEEP_ON_TOP_MS = 2000;
+    // The native handle exists once the window is mapped; the run's attach
+    // (300 ms after the start) reads it.
     static constexpr int CACHE_HANDLE_MS = 100;
 
     // Seconds since the epoch; tests pass their own.

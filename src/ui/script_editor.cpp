@@ -139,6 +139,16 @@ void ScriptEditor::clear() {
     show_text(PLACEHOLDER);
 }
 
+void ScriptEditor::set_uploading(bool uploading) {
+    if (uploading) {
+        _upload_button->setEnabled(false);
+        _upload_button->setText(QStringLiteral("Enviando..."));
+        return;
+    }
+    _upload_button->setText(UPLOAD_LABEL);
+    update_upload_state();
+}
+
 QPushButton* ScriptEditor::upload_button() const {
     return _upload_button;
 }

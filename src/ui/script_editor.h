@@ -37,8 +37,10 @@ public:
     QString get_script() const;
     // Forgets the script and shows the placeholder again.
     void clear();
-    // The owner disables it and relabels it while an upload runs.
-    QPushButton* upload_button() const;
+    // While an upload runs the button is disabled and reads "Enviando...";
+    // after it, its label and state come back.
+    void set_uploading(bool uploading);
+    QPushButton* upload_button() const;  // for tests and pictures
 
 private:
     QWidget* build_header();

@@ -15,6 +15,7 @@
 #include "app/settings_form.h"
 #include "services/oauth_client.h"
 #include "ui/modal.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 #include "ui/ui_thread.h"
 #include "utils/utf8.h"
@@ -27,10 +28,6 @@ constexpr int FIELD_HEIGHT = 36;
 constexpr const char* SIGN_IN_TEXT = "Autenticar com Office 365";
 constexpr const char* SHOW_KEY_TEXT = "Mostrar chave";
 constexpr const char* HIDE_KEY_TEXT = "Ocultar chave";
-
-QString qt_text(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A field's label; the field it names takes the label's text, without the
 // colon, as its accessible name.
@@ -150,7 +147,7 @@ void SettingsDialog::_build() {
     add(model_label, 2);
     _model = menu(this);
     _model->setObjectName(QStringLiteral("modelCombo"));
-    for (const std::string_view model : MODELS) _model->addItem(qt_text(model));
+    for (const std::string_view model : MODELS) _model->addItem(qs(model));
     label_field(model_label, _model);
     add(_model, 12);
 
@@ -183,8 +180,8 @@ void SettingsDialog::_build() {
     add(format_label, 2);
     _format = menu(this);
     _format->setObjectName(QStringLiteral("formatCombo"));
-    _format->addItem(qt_text(FORMAT_JPEG_CHOICE));
-    _format->addItem(qt_text(FORMAT_PNG_CHOICE));
+    _format->addItem(qs(FORMAT_JPEG_CHOICE));
+    _format->addItem(qs(FORMAT_PNG_CHOICE));
     label_field(format_label, _format);
     add(_format, 12);
 
@@ -238,12 +235,12 @@ void SettingsDialog::_build() {
 
 void SettingsDialog::_load() {
     const SettingsForm form = load_settings_form(_config);
-    _api_key->setText(qt_text(form.api_key));
+    _api_key->setText(qs(form.api_key));
 
     // A model that is not offered (an older one, or one typed into .env) is
     // shown as an extra entry, so that saving without touching the menu
     // keeps it.
-    const QString model = qt_text(form.model);
+    const QString model = qs(form.model);
     int model_index = _model->findText(model);
     if (model_index < 0) {
         _model->addItem(model);
@@ -251,12 +248,12 @@ void SettingsDialog::_load() {
     }
     _model->setCurrentIndex(model_index);
 
-    _dir->setText(qt_text(form.recordings_dir));
+    _dir->setText(qs(form.recordings_dir));
     _dir->setCursorPosition(0);  // a long path shows its start
     _clipboard->setChecked(form.capture_clipboard);
     _validate->setChecked(form.validate_field_values);
-    _format->setCurrentIndex(_format->findText(qt_text(form.screenshot_format)));
-    _url->setText(qt_text(form.platform_url));
+    _format->setCurrentIndex(_format->findText(qs(form.screenshot_format)));
+    _url->setText(qs(form.platform_url));
     _show_status(sign_in_status(_config));
 }
 
@@ -370,7 +367,7 @@ const char* status_color(StatusKind kind) {
 }  // namespace
 
 void SettingsDialog::_show_status(const StatusLine& line) {
-    _status->setText(qt_text(line.text));
+    _status->setText(qs(line.text));
     set_text_color(_status, QColor(status_color(line.kind)));
 }
 
