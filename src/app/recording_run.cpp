@@ -9,8 +9,7 @@
 
 namespace ombrix {
 
-RecordingRun::RecordingRun(std::function<std::unique_ptr<CaptureBackend>()> make_backend,
-                           std::function<RecordingOptions()> options, Callbacks callbacks)
+RecordingRun::RecordingRun(BackendFactory make_backend, std::function<RecordingOptions()> options, Callbacks callbacks)
     : _make_backend(std::move(make_backend)), _options(std::move(options)), _callbacks(std::move(callbacks)) {}
 
 RecordingRun::~RecordingRun() {

@@ -35,6 +35,9 @@ namespace ombrix {
 class RecordingRun {
 public:
     using ActionCallback = std::function<void(const ActionPtr&)>;
+    // Builds the capture backend; throws BackendError when capture cannot
+    // start.
+    using BackendFactory = std::function<std::unique_ptr<CaptureBackend>()>;
     struct Callbacks {
         ActionCallback on_action;
         ActionCallback on_update;
@@ -44,8 +47,7 @@ public:
     // `make_backend` builds the capture backend at the first run (throws
     // BackendError when capture cannot start); `options` gives a run's
     // options from the settings of the moment.
-    RecordingRun(std::function<std::unique_ptr<CaptureBackend>()> make_backend,
-                 std::function<RecordingOptions()> options, Callbacks callbacks);
+    RecordingRun(BackendFactory make_backend, std::function<RecordingOptions()> options, Callbacks callbacks);
     // A run still under way is stopped; its journal stays on disk. Waits for
     // the last inspections of stopped runs.
     ~RecordingRun();
@@ -88,7 +90,7 @@ public:
 private:
     void _journal_action(const ActionPtr& action, bool update);
 
-    std::function<std::unique_ptr<CaptureBackend>()> _make_backend;
+    BackendFactory _make_backend;
     std::function<RecordingOptions()> _options;
     Callbacks _callbacks;
     std::unique_ptr<CaptureBackend> _backend;

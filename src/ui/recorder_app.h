@@ -57,7 +57,7 @@ struct AppServices {
     std::function<GeneratorOptions()> generator_options;
     // The capture backend of recordings made from the window, built at the
     // first one (throws BackendError when capture cannot start).
-    std::function<std::unique_ptr<CaptureBackend>()> make_capture_backend = {};
+    RecordingRun::BackendFactory make_capture_backend = {};
     // A recording run's options from the settings of the moment.
     std::function<RecordingOptions()> recording_options = {};
     // How long a stop waits for the elements of the last clicks before it

@@ -1,0 +1,302 @@
+// The main window's recording commands: start, attach, pause, waits, the
+// stop and its wait for the last elements, saving, recovery and edits. The
+// recording's life itself is RecordingRun's and CurrentRecording's (app/).
+
+#include "ui/recorder_app.h"
+
+#include <QApplication>
+
+#include <QMouseEvent>
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app/config.h"
+#include "app/startup.h"
+#include "app/upload_request.h"
+#include "models/clock.h"
+#include "platform/native_window.h"
+#include "services/platform_client.h"
+#include "ui/action_list_widget.h"
+#include "ui/background_task.h"
+#include "ui/modal.h"
+#include "ui/progress_dialog.h"
+#include "ui/qt_text.h"
+#include "ui/recording_overlay.h"
+#include "ui/script_editor.h"
+#include "ui/settings_dialog.h"
+#include "ui/theme.h"
+#include "ui/ui_thread.h"
+#include "utils/background_work.h"
+#include "utils/diagnostics.h"
+#include "utils/private_files.h"
+#include "utils/utf8.h"
+
+namespace ombrix::ui {
+
+void RecorderApp::_start_recording() {
+    if (_is_recording || _finishing) return;
+    _start_name = std::string(utf8_trim(_name->text().toStdString()));
+    if (_start_name.empty()) _start_name = "Nova Automação";
+    _start_description = std::string(utf8_trim(_description->text().toStdString()));
+    Recording provisional;
+    provisional.name = _start_name;
+    provisional.description = _start_description;
+    provisional.started_at = now_seconds();
+    _current.set(provisional);
+    _is_recording = true;
+    _record_button->setEnabled(false);
+    _record_button->setText(QStringLiteral("Gravando..."));
+    _set_status(QStringLiteral("Gravação em andamento..."), QColor(DANGER_COLOR));
+    showMinimized();
+
+    _overlay = new RecordingOverlay(
+        this, [this] { _stop_recording(); }, [this] { _pause_recording(); }, [this] { _resume_recording(); },
+        [this] { _insert_wait(); });
+    _overlay->show();
+
+    try {
+        _run.begin(provisional);
+        qApp->installEventFilter(this);
+    } catch (const std::exception& e) {
+        fail_recording(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The overlay's handle is cached 100 ms after it opens and the main
+    // window's 200 ms after start: both are known when capture begins, so
+    // that neither is recorded.
+    QTimer::singleShot(300, this, &RecorderApp::_attach_session);
+}
+
+void RecorderApp::_attach_session() {
+    if (!_run.active() || _run.capturing()) return;
+    try {
+        _run.attach(get_excluded_hwnds());
+        diagnostic_line("[REC] Captura iniciada");
+    } catch (const std::exception& e) {
+        fail_recording(QString::fromUtf8(e.what()));
+    }
+}
+
+// Capture could not start: back to idle with what is known, and why.
+void RecorderApp::fail_recording(const QString& reason) {
+    _stop_recording();
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
+                         QStringLiteral("Erro ao iniciar a gravação:\n") + reason, {});
+}
+
+void RecorderApp::_pause_recording() {
+    _run.pause();
+}
+
+void RecorderApp::_resume_recording() {
+    _run.resume();
+}
+
+void RecorderApp::_insert_wait() {
+    if (_run.insert_wait(2.0)) return;
+    if (Recording* recording = _current.get()) {
+        auto wait = std::make_shared<RecordedAction>(ActionType::WAIT, now_seconds());
+        wait->wait_seconds = 2.0;
+        recording->add_action(wait);
+        if (_overlay) _overlay->add_action(*wait);
+    }
+}
+
+void RecorderApp::add_recorded_action(const ActionPtr& action) {
+    // Any thread: a task for the UI loop. The run's recording and journal
+    // already hold the action.
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self, action] {
+        if (self && self->_overlay) self->_overlay->add_action(*action);
+    });
+}
+
+void RecorderApp::_on_action_updated(const ActionPtr& action) {
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self, action] {
+        if (self) self->_late_update(action);
+    });
+}
+
+void RecorderApp::_late_update(const ActionPtr& action) {
+    // While recording or waiting at the stop, the list and the document are
+    // made later and have it.
+    if (_is_recording || _finishing || _resave_scheduled || !_current.holds(action)) return;
+    // One refresh for the elements that arrive together.
+    _resave_scheduled = true;
+    QTimer::singleShot(100, this, [this] {
+        _resave_scheduled = false;
+        if (_is_recording || _finishing) return;
+        show_recording_actions();
+        save_after_edit();
+    });
+}
+
+void RecorderApp::_on_stop_chord() {
+    QPointer<RecorderApp> self(this);
+    post_to_ui([self] {
+        if (self) self->_stop_recording();
+    });
+}
+
+void RecorderApp::_stop_recording() {
+    if (!_is_recording) return;
+    _is_recording = false;
+    qApp->removeEventFilter(this);
+    // A run stopped before it started capturing holds nothing of this
+    // recording; the provisional one keeps the name and times. The
+    // inspections of the last clicks go on off the UI thread.
+    if (std::optional<Recording> captured = _run.stop())
+        _current.set(std::move(*captured));
+    else if (Recording* provisional = _current.get())
+        provisional->stopped_at = now_seconds();
+    if (_overlay) _overlay->destroy();
+    _overlay = nullptr;
+    showNormal();
+    raise();
+    activateWindow();
+    // The elements of the last clicks are worth a short wait: the list and
+    // the saved document then have them.
+    _finishing = true;
+    _finish_deadline = std::chrono::steady_clock::now() + _services.stop_grace;
+    _poll_finishing();
+    if (_finishing) {
+        _record_button->setText(QStringLiteral("Finalizando..."));
+        _set_status(QStringLiteral("Finalizando..."), QColor(TEXT_MUTED));
+    }
+}
+
+void RecorderApp::_poll_finishing() {
+    _finishing_poll_scheduled = false;
+    const bool inspecting = _run.still_inspecting();
+    if (_finishing && (!inspecting || std::chrono::steady_clock::now() >= _finish_deadline)) _finish_stop();
+    if (inspecting && !_finishing_poll_scheduled) {
+        _finishing_poll_scheduled = true;
+        // Often while the stop waits (the user sees "Finalizando..."),
+        // rarely once it only frees the stopped sessions.
+        QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::_poll_finishing);
+    }
+}
+
+void RecorderApp::_finish_stop() {
+    _finishing = false;
+    _record_button->setEnabled(true);
+    _record_button->setText(QStringLiteral("Gravar"));
+    show_recording_actions();
+    _update_generate_button();
+    const std::size_t count = _current.action_count();
+    if (count > 0) {
+        _set_status(stop_message(count, _current.get()->duration()), QColor(SUCCESS_COLOR));
+    } else {
+        _set_status(QStringLiteral("Nenhuma ação gravada"), QColor(TEXT_MUTED));
+    }
+    save_stopped_recording();
+    diagnostic_line("[REC] " + _status->text().toStdString());
+}
+
+void RecorderApp::show_document_line() {
+    const QString shown = QString::fromStdString(path_utf8(_current.document()));
+    _document_line->setText(QStringLiteral("Arquivo: ") + shown);
+    _document_line->setToolTip(shown);
+    _document_line->setVisible(!_current.document().empty());
+}
+
+void RecorderApp::show_save_error(const std::exception& error, const std::optional<std::filesystem::path>& journal) {
+    QString text = QStringLiteral("Erro ao salvar a gravação:\n") + QString::fromUtf8(error.what());
+    if (journal)
+        text += QStringLiteral("\n\nAs ações continuam no diário da gravação:\n") +
+                QString::fromStdString(path_utf8(*journal));
+    modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), text, {});
+}
+
+// The stopped recording is written into RECORDINGS_DIR under a name of its
+// own; then its journal goes. When the document cannot be written the
+// journal stays, and is offered back at the next start.
+void RecorderApp::save_stopped_recording() {
+    if (_current.action_count() == 0) {
+        _run.end_journal(true);
+        _current.forget_document();
+        show_document_line();
+        return;
+    }
+    try {
+        _current.save_as_new_document();
+        _run.end_journal(true);
+    } catch (const std::exception& e) {
+        _current.forget_document();
+        show_save_error(e, _run.end_journal(false));
+    }
+    show_document_line();
+}
+
+void RecorderApp::show_loaded_recording() {
+    _name->setText(qs(_current.get()->name));
+    _description->setText(qs(_current.get()->description));
+    show_recording_actions();
+    _update_generate_button();
+    _set_status(QStringLiteral("Gravação carregada: %1 ações").arg(_current.action_count()), QColor(SUCCESS_COLOR));
+}
+
+void RecorderApp::save_after_edit() {
+    try {
+        _current.save();
+    } catch (const std::exception& e) {
+        show_save_error(e, std::nullopt);
+    }
+}
+
+// A recording whose program ended before its stop left its journal behind:
+// the newest is offered back once the window is up.
+void RecorderApp::offer_recovery() {
+    if (!_services.recording_options || _is_recording) return;
+    auto found = find_unfinished_recordings(_services.recording_options().screenshot_dir);
+    if (found.empty()) return;
+    UnfinishedRecording newest = std::move(found.back());
+    const QString started = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(newest.recording.started_at * 1000.0))
+                                .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString text = QStringLiteral("Recuperar gravação interrompida?\n\n\"%1\": %2 ações, iniciada em %3.")
+                             .arg(qs(newest.recording.name))
+                             .arg(newest.recording.action_count())
+                             .arg(started);
+    QPointer<RecorderApp> self(this);
+    auto shared = std::make_shared<UnfinishedRecording>(std::move(newest));
+    modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [self, shared](bool accepted) {
+        if (!self || !accepted || self->_is_recording || self->_finishing) return;
+        try {
+            self->_current.recover(std::move(*shared));
+        } catch (const std::exception& e) {
+            self->show_save_error(e, std::nullopt);
+        }
+        self->show_loaded_recording();
+        self->show_document_line();
+    });
+}
+
+void RecorderApp::_handle_delete_action(int index) {
+    if (!_current.delete_action(index)) return;
+    show_recording_actions();
+    _update_generate_button();
+    // The text changes; the line keeps its colour and visibility.
+    _status->setText(QStringLiteral("%1 ações gravadas").arg(_current.action_count()));
+    save_after_edit();
+}
+
+void RecorderApp::_handle_variable_change(int index, const std::string& name) {
+    if (!_current.mark_variable(index, name)) return;
+    show_recording_actions();
+    _update_generate_button();
+    save_after_edit();
+}
+
+}  // namespace ombrix::ui
