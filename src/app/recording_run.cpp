@@ -42,8 +42,8 @@ void RecordingRun::begin(const Recording& provisional) {
             if (_callbacks.on_update) _callbacks.on_update(action);
         });
     _capturing = false;
-    _session->recording.name = provisional.name;
-    _session->recording.description = provisional.description;
+    _name = provisional.name;
+    _description = provisional.description;
     try {
         auto journal = std::make_unique<RecordingJournal>(_session->session_dir(), provisional);
         std::lock_guard guard(_journal_lock);
@@ -57,7 +57,7 @@ void RecordingRun::begin(const Recording& provisional) {
 void RecordingRun::attach(std::vector<WindowHandle> excluded) {
     if (!_session || _capturing) return;
     _session->set_excluded_hwnds(std::move(excluded));
-    _session->start(_session->recording.name, _session->recording.description);
+    _session->start(_name, _description);
     _capturing = true;
 }
 
@@ -76,7 +76,7 @@ bool RecordingRun::insert_wait(double seconds) {
 }
 
 void RecordingRun::note_own_press(int x, int y) {
-    if (_session) _session->input_listener.note_own_press(x, y);
+    if (_session) _session->note_own_press(x, y);
 }
 
 std::optional<Recording> RecordingRun::stop() {
@@ -86,7 +86,7 @@ std::optional<Recording> RecordingRun::stop() {
     // A session stopped before it started capturing holds nothing of the
     // run.
     if (_capturing) {
-        captured = std::move(_session->recording);
+        captured = _session->take_recording();
         bind_secret_variables(*captured);
     }
     _capturing = false;
@@ -96,7 +96,7 @@ std::optional<Recording> RecordingRun::stop() {
 
 bool RecordingRun::still_inspecting() {
     std::erase_if(_stopped, [](const std::unique_ptr<RecordingSession>& session) {
-        return session->input_listener.wait_for_inspections(std::chrono::milliseconds(0));
+        return session->wait_for_inspections(std::chrono::milliseconds(0));
     });
     return !_stopped.empty();
 }

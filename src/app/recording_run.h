@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "models/recording.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<CaptureBackend> _backend;
     std::unique_ptr<RecordingSession> _session;
     bool _capturing = false;
+    std::string _name, _description;  // the run's, from its provisional recording
     std::vector<std::unique_ptr<RecordingSession>> _stopped;
     std::mutex _journal_lock;
     std::unique_ptr<RecordingJournal> _journal;

@@ -141,16 +141,16 @@ int command_record(const std::vector<std::string>& args, std::ostream& out, std:
             break;
     }
     session->stop();
-    const bool settled = session->input_listener.wait_for_inspections(INSPECTION_GRACE);
+    const bool settled = session->wait_for_inspections(INSPECTION_GRACE);
     if (!settled) diagnostic_line("[INSPECT] inspeções ainda em curso; os cliques restantes ficam sem elemento");
-    bind_secret_variables(session->recording);
-    const std::string document = session->recording.to_json(true);
-    diagnostic_line("Gravação parada: " + std::to_string(session->recording.action_count()) + " ações.");
+    bind_secret_variables(session->recording());
+    const std::string document = session->recording().to_json(true);
+    diagnostic_line("Gravação parada: " + std::to_string(session->recording().action_count()) + " ações.");
     bool written = write_output(output, document + "\n", out, err);
     if (!written && output) {
         // The actions are not lost: the document goes where the window
         // keeps recordings.
-        if (const auto saved = save_elsewhere(document + "\n", static_cast<long long>(session->recording.started_at)))
+        if (const auto saved = save_elsewhere(document + "\n", static_cast<long long>(session->recording().started_at)))
             err << "A gravação foi salva em " << *saved << "\n";
     }
     if (!settled) {

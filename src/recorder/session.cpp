@@ -17,11 +17,11 @@ std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_di
 
 RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptions& options, ActionCallback on_action,
                                    std::function<void()> on_stop_chord, ActionCallback on_update)
-    : on_action_callback(std::move(on_action)),
+    : _on_action_callback(std::move(on_action)),
       _clock(options.clock ? options.clock : now_seconds),
-      screenshot_capture(*backend.screen, new_session_dir(options.screenshot_dir), options.screenshot_options),
-      input_listener(
-          backend, screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
+      _screenshot_capture(*backend.screen, new_session_dir(options.screenshot_dir), options.screenshot_options),
+      _input_listener(
+          backend, _screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
           [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord),
           ListenerOptions{options.capture_clipboard, options.field_check_limit, std::move(on_update)}) {}
 
@@ -36,21 +36,21 @@ void RecordingSession::start(const std::string& name, const std::string& descrip
     fresh.name = name;
     fresh.description = description;
     fresh.started_at = _clock();
-    recording = std::move(fresh);
-    input_listener.start();
+    _recording = std::move(fresh);
+    _input_listener.start();
 }
 
 void RecordingSession::stop() {
-    input_listener.stop();
-    recording.stopped_at = _clock();
+    _input_listener.stop();
+    _recording.stopped_at = _clock();
 }
 
 void RecordingSession::pause() {
-    input_listener.pause();
+    _input_listener.pause();
 }
 
 void RecordingSession::resume() {
-    input_listener.resume();
+    _input_listener.resume();
 }
 
 void RecordingSession::add_wait(double seconds) {
@@ -60,8 +60,8 @@ void RecordingSession::add_wait(double seconds) {
 }
 
 void RecordingSession::_handle_action(const ActionPtr& action) {
-    recording.add_action(action);
-    if (on_action_callback) on_action_callback(action);
+    _recording.add_action(action);
+    if (_on_action_callback) _on_action_callback(action);
 }
 
 }  // namespace ombrix

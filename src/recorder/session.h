@@ -46,21 +46,30 @@ public:
     void resume();
     void add_wait(double seconds = 2.0);
 
-    void _handle_action(const ActionPtr& action);
+    std::filesystem::path session_dir() const { return _screenshot_capture.output_dir(); }
 
-    std::filesystem::path session_dir() const { return screenshot_capture.output_dir(); }
+    // The recording being filled. Read it only while no hook runs (before
+    // start, after stop); take it once the run is over.
+    Recording& recording() { return _recording; }
+    const Recording& recording() const { return _recording; }
+    Recording take_recording() { return std::move(_recording); }
 
-    Recording recording;
-    ActionCallback on_action_callback;
+    // The interface saw a press of its own at this screen point.
+    void note_own_press(int x, int y) { _input_listener.note_own_press(x, y); }
+    // Waits for the inspections of the clicks made so far; false when
+    // `limit` passed first.
+    bool wait_for_inspections(std::chrono::milliseconds limit) { return _input_listener.wait_for_inspections(limit); }
 
 private:
+    void _handle_action(const ActionPtr& action);
+
+    Recording _recording;
+    ActionCallback _on_action_callback;
     std::atomic<std::shared_ptr<const std::vector<WindowHandle>>> _excluded_hwnds{
         std::make_shared<const std::vector<WindowHandle>>()};
     std::function<double()> _clock;
-
-public:
-    ScreenshotCapture screenshot_capture;
-    InputListener input_listener;
+    ScreenshotCapture _screenshot_capture;
+    InputListener _input_listener;
 };
 
 }  // namespace ombrix

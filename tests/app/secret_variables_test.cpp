@@ -31,8 +31,8 @@ protected:
         input().type("w");
         input().tap(named_key(NamedKey::enter));
         session.stop();
-        bind_secret_variables(session.recording);
-        return std::move(session.recording);
+        bind_secret_variables(session.recording());
+        return session.take_recording();
     }
     void chord_shift(const char* c) {
         input().key(named_key(NamedKey::shift_l));

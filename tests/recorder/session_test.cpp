@@ -19,7 +19,7 @@ protected:
         });
     }
     bool session_holds(const ActionPtr& a) {
-        for (const auto& held : session->recording.actions())
+        for (const auto& held : session->recording().actions())
             if (held == a) return true;
         return false;
     }
@@ -46,7 +46,7 @@ TEST_F(SessionTest, RecordsNamedRunWithTextFlushedByStop) {
     input().click(400, 300);
     input().type("Maria");
     session->stop();
-    const Recording& recording = session->recording;
+    const Recording& recording = session->recording();
     EXPECT_EQ(recording.name, "Cadastro de clientes");
     EXPECT_EQ(recording.description, "Cadastra um cliente novo");
     ASSERT_EQ(recording.action_count(), 2u);
@@ -68,7 +68,7 @@ TEST_F(SessionTest, RecordsNamedRunWithTextFlushedByStop) {
 TEST_F(SessionTest, DefaultNameWaitsWhilePausedAndExclusions) {
     session = make_session();
     session->start();
-    EXPECT_EQ(session->recording.name, "Nova Automação");
+    EXPECT_EQ(session->recording().name, "Nova Automação");
     input().click(10, 10);
     session->set_excluded_hwnds({NOTEPAD});  // honoured from the next event on
     input().click(10, 10);
@@ -82,7 +82,7 @@ TEST_F(SessionTest, DefaultNameWaitsWhilePausedAndExclusions) {
     EXPECT_THAT(summary(), ElementsAre("click", "wait", "wait", "scroll:down"));
     EXPECT_EQ(delivered()[1]->wait_seconds, 2.0);
     EXPECT_EQ(delivered()[2]->wait_seconds, 0.5);
-    EXPECT_EQ(session->recording.action_count(), 4u);
+    EXPECT_EQ(session->recording().action_count(), 4u);
 }
 
 }  // namespace
