@@ -2,14 +2,29 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 
 namespace ombrix::ui {
 namespace {
 
+// The window a dialog was opened for: a continuation runs only while it
+// lives (a dialog without one always runs it).
+class Owner {
+public:
+    explicit Owner(QWidget* parent) : _had_parent(parent != nullptr), _parent(parent) {}
+    bool alive() const { return !_had_parent || !_parent.isNull(); }
+
+private:
+    bool _had_parent;
+    QPointer<QWidget> _parent;
+};
+
 // Box and chooser objects delete themselves once answered; the
-// continuation runs after Qt has finished with the dialog's own events.
+// continuation runs after Qt has finished with the dialog's own events, and
+// only while the parent it was asked for still lives (a continuation whose
+// window has gone is dropped, so callers need no guard of their own).
 // They are application modal and shown without a nested event loop.
 class QtModal final : public Modal {
 public:
@@ -21,9 +36,10 @@ public:
         auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)](int) {
-            if (dismissed) dismissed();
-        });
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [owner = Owner(parent), dismissed = std::move(dismissed)](int) {
+                             if (dismissed && owner.alive()) dismissed();
+                         });
         box->show();  // QDialog::open() would make it window modal
     }
 
@@ -35,9 +51,10 @@ public:
         box->setDefaultButton(yes);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(box, &QMessageBox::finished, box, [box, yes, answered = std::move(answered)](int) {
-            if (answered) answered(box->clickedButton() == yes);
-        });
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [box, yes, owner = Owner(parent), answered = std::move(answered)](int) {
+                             if (answered && owner.alive()) answered(box->clickedButton() == yes);
+                         });
         box->show();
     }
 
@@ -71,11 +88,13 @@ private:
     static void open(QFileDialog* dialog, std::function<void(const QString&)> chosen) {
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setWindowModality(Qt::ApplicationModal);
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, chosen = std::move(chosen)](int result) {
-            const QStringList files = dialog->selectedFiles();
-            const QString path = result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString();
-            if (chosen) chosen(path);
-        });
+        QObject::connect(dialog, &QFileDialog::finished, dialog,
+                         [dialog, owner = Owner(dialog->parentWidget()), chosen = std::move(chosen)](int result) {
+                             const QStringList files = dialog->selectedFiles();
+                             const QString path =
+                                 result == QDialog::Accepted && !files.isEmpty() ? files.front() : QString();
+                             if (chosen && owner.alive()) chosen(path);
+                         });
         dialog->show();
     }
 };

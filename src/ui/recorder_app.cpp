@@ -89,7 +89,7 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
       _services(std::move(services)),
       _run(_services.make_capture_backend, _services.recording_options,
            {[this](const ActionPtr& action) { add_recorded_action(action); },
-            [this](const ActionPtr& action) { _on_action_updated(action); }, [this] { _on_stop_chord(); }}),
+            [this](const ActionPtr& action) { on_action_updated(action); }, [this] { _on_stop_chord(); }}),
       _current([config = &_services.config] { return utf8_path(config->RECORDINGS_DIR.get()); }) {
     setObjectName("mainWindow");
     setWindowTitle(QStringLiteral("Ombrix RPA Desktop Recorder v") + APP_VERSION);
@@ -274,22 +274,21 @@ void RecorderApp::show_recording_actions() {
 }
 
 void RecorderApp::_open_recording() {
-    QPointer<RecorderApp> self(this);
     modal().choose_open_file(this, QStringLiteral("Abrir Gravação"), qs(_services.config.RECORDINGS_DIR.get()),
                              {{QStringLiteral("Gravações JSON"), QStringLiteral("*.json")},
                               {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
-                             [self](const QString& path) {
-                                 if (!self || path.isEmpty()) return;
+                             [this](const QString& path) {
+                                 if (path.isEmpty()) return;
                                  try {
-                                     self->_current.open(utf8_path(path.toStdString()));
-                                     self->show_document_line();
+                                     _current.open(utf8_path(path.toStdString()));
+                                     show_document_line();
                                  } catch (const std::exception& e) {
                                      modal().show_message(
-                                         self, MessageKind::Error, QStringLiteral("Erro"),
+                                         this, MessageKind::Error, QStringLiteral("Erro"),
                                          QStringLiteral("Erro ao abrir gravação:\n") + QString::fromUtf8(e.what()), {});
                                      return;
                                  }
-                                 self->show_loaded_recording();
+                                 show_loaded_recording();
                              });
 }
 

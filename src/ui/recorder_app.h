@@ -94,7 +94,7 @@ public:
     void add_recorded_action(const ActionPtr& action);
     // Called by the session when an element or a window's locator reaches
     // an action already handed on, on an inspection thread.
-    void _on_action_updated(const ActionPtr& action);
+    void on_action_updated(const ActionPtr& action);
     // Called by the session on the keyboard hook thread.
     void _on_stop_chord();
     void _handle_delete_action(int index);
@@ -135,12 +135,12 @@ private:
     void save_stopped_recording();
     // The end of a stop, once the last clicks' elements are in or the
     // grace time has passed: list, status and save.
-    void _finish_stop();
+    void finish_stop();
     // Drops the stopped runs whose inspections have ended and ends a stop
     // that waits; schedules itself while either is left.
-    void _poll_finishing();
+    void poll_finishing();
     // An element arrived for the current recording after it was listed.
-    void _late_update(const ActionPtr& action);
+    void refresh_after_late_element(const ActionPtr& action);
     void save_after_edit();
     // "Erro ao salvar a gravação", with the journal that keeps the actions
     // when there is one.

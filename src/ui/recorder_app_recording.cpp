@@ -122,14 +122,14 @@ void RecorderApp::add_recorded_action(const ActionPtr& action) {
     });
 }
 
-void RecorderApp::_on_action_updated(const ActionPtr& action) {
+void RecorderApp::on_action_updated(const ActionPtr& action) {
     QPointer<RecorderApp> self(this);
     post_to_ui([self, action] {
-        if (self) self->_late_update(action);
+        if (self) self->refresh_after_late_element(action);
     });
 }
 
-void RecorderApp::_late_update(const ActionPtr& action) {
+void RecorderApp::refresh_after_late_element(const ActionPtr& action) {
     // While recording or waiting at the stop, the list and the document are
     // made later and have it.
     if (_is_recording || _finishing || _resave_scheduled || !_current.holds(action)) return;
@@ -170,26 +170,26 @@ void RecorderApp::_stop_recording() {
     // the saved document then have them.
     _finishing = true;
     _finish_deadline = std::chrono::steady_clock::now() + _services.stop_grace;
-    _poll_finishing();
+    poll_finishing();
     if (_finishing) {
         _record_button->setText(QStringLiteral("Finalizando..."));
         _set_status(QStringLiteral("Finalizando..."), QColor(TEXT_MUTED));
     }
 }
 
-void RecorderApp::_poll_finishing() {
+void RecorderApp::poll_finishing() {
     _finishing_poll_scheduled = false;
     const bool inspecting = _run.still_inspecting();
-    if (_finishing && (!inspecting || std::chrono::steady_clock::now() >= _finish_deadline)) _finish_stop();
+    if (_finishing && (!inspecting || std::chrono::steady_clock::now() >= _finish_deadline)) finish_stop();
     if (inspecting && !_finishing_poll_scheduled) {
         _finishing_poll_scheduled = true;
         // Often while the stop waits (the user sees "Finalizando..."),
         // rarely once it only frees the stopped sessions.
-        QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::_poll_finishing);
+        QTimer::singleShot(_finishing ? 20 : 200, this, &RecorderApp::poll_finishing);
     }
 }
 
-void RecorderApp::_finish_stop() {
+void RecorderApp::finish_stop() {
     _finishing = false;
     _record_button->setEnabled(true);
     _record_button->setText(QStringLiteral("Gravar"));
@@ -269,17 +269,16 @@ void RecorderApp::offer_recovery() {
                              .arg(qs(newest.recording.name))
                              .arg(newest.recording.action_count())
                              .arg(started);
-    QPointer<RecorderApp> self(this);
     auto shared = std::make_shared<UnfinishedRecording>(std::move(newest));
-    modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [self, shared](bool accepted) {
-        if (!self || !accepted || self->_is_recording || self->_finishing) return;
+    modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [this, shared](bool accepted) {
+        if (!accepted || _is_recording || _finishing) return;
         try {
-            self->_current.recover(std::move(*shared));
+            _current.recover(std::move(*shared));
         } catch (const std::exception& e) {
-            self->show_save_error(e, std::nullopt);
+            show_save_error(e, std::nullopt);
         }
-        self->show_loaded_recording();
-        self->show_document_line();
+        show_loaded_recording();
+        show_document_line();
     });
 }
 

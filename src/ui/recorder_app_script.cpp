@@ -50,12 +50,10 @@ void RecorderApp::_generate_script() {
         return;
     }
     if (_services.config.ANTHROPIC_API_KEY.get().empty()) {
-        QPointer<RecorderApp> self(this);
         modal().show_message(
             this, MessageKind::Warning, QStringLiteral("Chave API Necessária"),
-            QStringLiteral("Configure a chave da API Anthropic nas configurações antes de gerar o script."), [self] {
-                if (self) self->_open_settings();
-            });
+            QStringLiteral("Configure a chave da API Anthropic nas configurações antes de gerar o script."),
+            [this] { _open_settings(); });
         return;
     }
     _generate_button->setEnabled(false);
@@ -98,12 +96,9 @@ void RecorderApp::_on_generation_error(ProgressDialog* dialog, const std::string
     close_progress(dialog);
     _generate_button->setEnabled(true);
     _generate_button->setText(QStringLiteral("Gerar Script"));
-    QPointer<RecorderApp> self(this);
     modal().show_message(this, MessageKind::Error, QStringLiteral("Erro na Geração"),
-                         QStringLiteral("Erro ao gerar script:\n\n") + qs(error), [self] {
-                             if (self)
-                                 self->_set_status(QStringLiteral("Erro na geração do script"), QColor(DANGER_COLOR));
-                         });
+                         QStringLiteral("Erro ao gerar script:\n\n") + qs(error),
+                         [this] { _set_status(QStringLiteral("Erro na geração do script"), QColor(DANGER_COLOR)); });
 }
 
 void RecorderApp::_upload_to_platform() {
@@ -113,11 +108,9 @@ void RecorderApp::_upload_to_platform() {
         return;
     }
     if (!_services.platform_client.is_configured()) {
-        QPointer<RecorderApp> self(this);
         modal().show_message(this, MessageKind::Warning, QStringLiteral("Plataforma Nao Configurada"),
-                             QStringLiteral("Configure a URL da plataforma e o token JWT nas configuracoes."), [self] {
-                                 if (self) self->_open_settings();
-                             });
+                             QStringLiteral("Configure a URL da plataforma e o token JWT nas configuracoes."),
+                             [this] { _open_settings(); });
         return;
     }
     UploadRequest request = make_upload_request(_name->text().toStdString(), _description->text().toStdString(),
@@ -135,24 +128,18 @@ void RecorderApp::_upload_to_platform() {
 
 void RecorderApp::_on_upload_complete(const std::string& automation_id) {
     _script_editor->set_uploading(false);
-    QPointer<RecorderApp> self(this);
     const QString id = qs(automation_id);
-    modal().show_message(this, MessageKind::Information, QStringLiteral("Enviado com Sucesso"),
-                         QStringLiteral("Automacao criada na plataforma!\n\nID: ") + id, [self, id] {
-                             if (self)
-                                 self->_set_status(QStringLiteral("Enviado para plataforma (ID: %1)").arg(id),
-                                                   QColor(SUCCESS_COLOR));
-                         });
+    modal().show_message(
+        this, MessageKind::Information, QStringLiteral("Enviado com Sucesso"),
+        QStringLiteral("Automacao criada na plataforma!\n\nID: ") + id,
+        [this, id] { _set_status(QStringLiteral("Enviado para plataforma (ID: %1)").arg(id), QColor(SUCCESS_COLOR)); });
 }
 
 void RecorderApp::_on_upload_error(const std::string& error) {
     _script_editor->set_uploading(false);
-    QPointer<RecorderApp> self(this);
     modal().show_message(this, MessageKind::Error, QStringLiteral("Erro no Envio"),
-                         QStringLiteral("Erro ao enviar para a plataforma:\n\n") + qs(error), [self] {
-                             if (self)
-                                 self->_set_status(QStringLiteral("Erro ao enviar para plataforma"),
-                                                   QColor(DANGER_COLOR));
+                         QStringLiteral("Erro ao enviar para a plataforma:\n\n") + qs(error), [this] {
+                             _set_status(QStringLiteral("Erro ao enviar para plataforma"), QColor(DANGER_COLOR));
                          });
 }
 
