@@ -29,16 +29,18 @@ RecordingOptions Application::recording_options() {
                                  settings.SCREENSHOT_QUALITY.get()};
     };
     options.field_check_limit = field_check_limit(get_env("OMBRIX_FIELD_CHECK_MS"));
+    options.locator_check_limit = field_check_limit(get_env("OMBRIX_LOCATOR_CHECK_MS"), LocatorLimits{}.time);
     return options;
 }
 
-std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds) {
-    if (!milliseconds) return FIELD_CHECK_LIMIT;
+std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds,
+                                            std::chrono::milliseconds otherwise) {
+    if (!milliseconds) return otherwise;
     long long value = 0;
     const char* first = milliseconds->data();
     const char* last = first + milliseconds->size();
     const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last || value <= 0 || value > 60'000) return FIELD_CHECK_LIMIT;
+    if (error != std::errc() || end != last || value <= 0 || value > 60'000) return otherwise;
     return std::chrono::milliseconds(value);
 }
 

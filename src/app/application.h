@@ -36,7 +36,8 @@ public:
 // How long the password-field check may take before typed text counts as
 // ordinary: OMBRIX_FIELD_CHECK_MS (1 to 60000) where a slow accessibility
 // service needs more, else FIELD_CHECK_LIMIT. Anything else is ignored.
-std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds);
+std::chrono::milliseconds field_check_limit(const std::optional<std::string>& milliseconds,
+                                            std::chrono::milliseconds otherwise = FIELD_CHECK_LIMIT);
 
 // The application of this process, and its parts under their usual names.
 extern Application application;

@@ -143,7 +143,11 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _inspector(*backend.accessibility),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _field_check_executor(std::make_unique<WorkerPool>(1)),
-      _inspect_executor(std::make_unique<WorkerPool>(2)) {}
+      _inspect_executor(std::make_unique<WorkerPool>(2)) {
+    LocatorLimits limits;
+    limits.time = options.locator_check_limit;
+    _inspector.set_locators(true, limits);
+}
 
 InputListener::~InputListener() {
     if (_running) stop();

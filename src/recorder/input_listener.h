@@ -63,6 +63,8 @@ struct ListenerOptions {
     // Called (on an inspection thread, also after the stop) when an action
     // already handed on gets its element or its window's locator.
     std::function<void(const ActionPtr&)> on_update;
+    // The locators' checks end this long after the click.
+    std::chrono::milliseconds locator_check_limit = LocatorLimits{}.time;
 };
 
 class InputListener {

@@ -23,7 +23,8 @@ RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptio
       _input_listener(
           backend, _screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
           [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord),
-          ListenerOptions{options.capture_clipboard, options.field_check_limit, std::move(on_update)}) {}
+          ListenerOptions{options.capture_clipboard, options.field_check_limit, std::move(on_update),
+                          options.locator_check_limit}) {}
 
 void RecordingSession::set_excluded_hwnds(std::vector<WindowHandle> hwnds) {
     // Readers on the hook threads keep the list they loaded; a list once

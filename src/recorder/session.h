@@ -23,6 +23,8 @@ struct RecordingOptions {
     bool capture_clipboard = false;              // read once, when the run is built
     ScreenshotOptionsSource screenshot_options;  // read at every capture
     std::chrono::milliseconds field_check_limit = FIELD_CHECK_LIMIT;
+    // The locators' checks' bound from the click (tests widen it).
+    std::chrono::milliseconds locator_check_limit = LocatorLimits{}.time;
     // Seconds since the epoch, for the run's start and stop; tests drive it.
     std::function<double()> clock = now_seconds;
 };

@@ -43,6 +43,10 @@ TEST(ApplicationTest, FieldCheckLimitFromTheEnvironment) {
     using std::chrono::milliseconds;
     EXPECT_EQ(field_check_limit(std::nullopt), FIELD_CHECK_LIMIT);
     EXPECT_EQ(field_check_limit("5000"), milliseconds(5000));
+    // The same reading for the locators' bound, with its own default.
+    EXPECT_EQ(field_check_limit(std::nullopt, milliseconds(300)), milliseconds(300));
+    EXPECT_EQ(field_check_limit("0", milliseconds(300)), milliseconds(300));
+    EXPECT_EQ(field_check_limit("10000", milliseconds(300)), milliseconds(10000));
     for (const char* ignored : {"", "0", "-5", "abc", "300ms", " 300", "60001", "99999999999999999999"})
         EXPECT_EQ(field_check_limit(ignored), FIELD_CHECK_LIMIT) << ignored;
     ::setenv("OMBRIX_FIELD_CHECK_MS", "1200", 1);

@@ -11,8 +11,11 @@ use_workspace
 unset ANTHROPIC_API_KEY PLATFORM_API_URL PLATFORM_JWT_TOKEN PLATFORM_AUTH_EMAIL BROWSER ANTHROPIC_BASE_URL
 
 # `measured OUT ERR CMD...` runs CMD and prints "rc peak-KiB" (the largest
-# resident size of the command's processes).
+# resident size of the command's processes). A sanitizer build keeps freed
+# memory in quarantine (256 MB by default), which would be counted as ours:
+# it is kept small for these runs.
 measured() {
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=1" \
   /usr/bin/python3 -c '
 import resource, subprocess, sys
 with open(sys.argv[1], "wb") as out, open(sys.argv[2], "wb") as err:

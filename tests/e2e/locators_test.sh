@@ -19,10 +19,14 @@ desktop_pids+=($!)
 dialog=$(wait_for_window Cadastro)
 check "the form is up" test -n "$dialog"
 query() { /usr/bin/python3 "$here/query_locator.py" Cadastro "$1"; }
-for _ in $(seq 50); do [ "$(query type:Edit | head -n1)" = 2 ] && break; sleep 0.1; done
+for _ in $(seq 50); do [ "$(query type:Edit | sed -n 1p)" = 2 ] && break; sleep 0.1; done
 mapfile -t entries < <(query type:Edit | tail -n +2)
 check "it has two entries" test "${#entries[@]}" = 2
 
+# The checks are bounded for users at 300 ms from the click; this test is
+# about what they find, not about the bound (a sanitizer build or a busy
+# machine takes longer), so the bound is wide.
+export OMBRIX_LOCATOR_CHECK_MS=10000
 "$exe" record --seconds 60 --name Cadastro --output "$work/recording.json" 2>"$work/err" &
 recorder=$!
 desktop_pids+=($recorder)

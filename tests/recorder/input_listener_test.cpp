@@ -31,7 +31,8 @@ protected:
         listener = std::make_unique<InputListener>(
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
             [this] { ++stop_chords; },
-            ListenerOptions{capture_clipboard, field_check_limit, [this](const ActionPtr& a) { note_update(a); }});
+            ListenerOptions{capture_clipboard, field_check_limit, [this](const ActionPtr& a) { note_update(a); },
+                            LocatorLimits{}.time});
     }
     void start() {
         make_listener();

@@ -86,9 +86,7 @@ protected:
 
     template <class T>
     T* child(const char* name) {
-        auto* found = window->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testing::child<T>(window.get(), name);
     }
     QLabel* status() { return child<QLabel>("statusLine"); }
     QPushButton* generate() { return child<QPushButton>("generateButton"); }

@@ -40,9 +40,7 @@ protected:
 
     template <class T>
     T* child(const char* name) const {
-        T* found = overlay->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return testing::child<T>(overlay.data(), name);
     }
     void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
     // Sets the clock `seconds` after the overlay's start and runs a tick.

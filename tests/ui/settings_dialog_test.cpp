@@ -28,6 +28,7 @@
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
 #include "ui/theme.h"
+#include "ui_fixtures.h"
 #include "utils/text.h"
 
 namespace ombrix::ui {
@@ -78,9 +79,7 @@ protected:
 
 template <class T>
 T* child(const QWidget& dialog, const char* name) {
-    T* widget = dialog.findChild<T*>(QLatin1String(name));
-    if (!widget) ADD_FAILURE() << "no " << name;
-    return widget;
+    return testing::child<T>(&dialog, name);
 }
 
 void click(QWidget* widget) {

@@ -3,6 +3,8 @@
 // Small builders shared by the widget tests: actions, recordings,
 // screenshot files, and finding the dialog a command opened.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QString>
 #include <QTest>
@@ -51,6 +53,15 @@ inline void write_png(const std::filesystem::path& path, int width, int height, 
         image.pixels.push_back(b);
     }
     write_file_atomically(path, *encode_png(image));
+}
+
+// The child of `parent` with that object name; a test failure when there
+// is none.
+template <class T>
+T* child(const QObject* parent, const char* name) {
+    T* found = parent->findChild<T*>(QLatin1String(name));
+    if (!found) ADD_FAILURE() << "no " << name;
+    return found;
 }
 
 // The newest visible top-level widget of type T, or null.
