@@ -1,5 +1,6 @@
 #include "cli/platform_commands.h"
 
+#include <chrono>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "models/recording.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
+#include "utils/background_work.h"
 #include "utils/errors.h"
 #include "utils/utf8.h"
 
@@ -46,6 +48,9 @@ int command_login(const std::vector<std::string>& args, std::ostream& out, std::
             done->set_value({false, {}, {}, message});
         });
     const Outcome outcome = result.get();
+    // The attempt's thread is leaving (its servers and event loop go): the
+    // program ends after it, not while it still holds them.
+    wait_for_background_work(std::chrono::seconds(5));
     if (!outcome.ok) {
         // The message can carry the platform's words: one line, whatever
         // they hold.

@@ -6,6 +6,7 @@
 // exit whether any of them is still running and then end at once instead
 // of tearing down what they use.
 
+#include <chrono>
 #include <functional>
 
 namespace ombrix {
@@ -24,5 +25,9 @@ public:
 // Runs `work` on a new detached thread that holds a BackgroundWork; the
 // count rises before this returns.
 void start_background_work(std::function<void()> work);
+
+// Waits until no background work is running; false when `limit` passed
+// first.
+bool wait_for_background_work(std::chrono::milliseconds limit);
 
 }  // namespace ombrix
