@@ -228,14 +228,17 @@ bool InputListener::wait_for_field_checks(std::chrono::milliseconds limit) {
 
 bool InputListener::_is_recorder_window() {
     try {
-        const WindowHandle foreground = get_foreground_hwnd(*_backend.windows);
-        for (WindowHandle own : _get_recorder_hwnds())
-            if (own == foreground) return true;
-        const auto owner = _backend.windows->window_process_id(foreground);
-        return owner && *owner == _backend.windows->current_process_id();
+        return _is_own(get_foreground_hwnd(*_backend.windows));
     } catch (...) {
         return true;  // when in doubt, the event is not recorded
     }
+}
+
+bool InputListener::_is_own(WindowHandle window) {
+    for (WindowHandle own : _get_recorder_hwnds())
+        if (own == window) return true;
+    const auto owner = _backend.windows->window_process_id(window);
+    return owner && *owner == _backend.windows->current_process_id();
 }
 
 void InputListener::note_own_press(int x, int y) {
@@ -274,11 +277,7 @@ bool InputListener::_is_recorder_window_at(int x, int y, WindowHandle* window_un
         // foreground one.
         const WindowHandle under = _backend.windows->window_at(x, y);
         if (window_under) *window_under = under;
-        if (under == 0) return _is_recorder_window();
-        for (WindowHandle own : _get_recorder_hwnds())
-            if (own == under) return true;
-        const auto owner = _backend.windows->window_process_id(under);
-        return owner && *owner == _backend.windows->current_process_id();
+        return under == 0 ? _is_recorder_window() : _is_own(under);
     } catch (...) {
         return true;  // when in doubt, the event is not recorded
     }
@@ -382,7 +381,7 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y, Win
     std::string line =
         inspect_line_start(x, y) + " took " + std::to_string(static_cast<long long>(took.count())) + "ms";
     if (!element) line += " without an element";
-    if (waited > _inspector.locator_limits().time)
+    if (waited >= _inspector.locator_limits().time)
         line += " (started " + std::to_string(waited.count()) + "ms after the click, past the locators' bound)";
     diagnostic_line(line);
     // An element that comes after the stop still belongs to a click made

@@ -120,6 +120,8 @@ public:
     // (one of its windows, or any window of its process). The window found
     // there goes to `window_under` (0: none could be told).
     bool _is_recorder_window_at(int x, int y, WindowHandle* window_under = nullptr);
+    // One of the excluded windows, or a window of this process. Throws.
+    bool _is_own(WindowHandle window);
     // Takes a press noted by the recorder's interface at this point.
     bool _take_own_press(int x, int y);
 

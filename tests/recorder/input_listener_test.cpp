@@ -26,13 +26,13 @@ protected:
         }
         inspect_lines = diagnostics.text();
     }
-    void make_listener() {
+    void make_listener(std::chrono::milliseconds locator_bound = LocatorLimits{}.time) {
         capture = std::make_unique<ScreenshotCapture>(*backend.screen, dir / "session_1");
         listener = std::make_unique<InputListener>(
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
             [this] { ++stop_chords; },
             ListenerOptions{capture_clipboard, field_check_limit, [this](const ActionPtr& a) { note_update(a); },
-                            LocatorLimits{}.time});
+                            locator_bound});
     }
     void start() {
         make_listener();
@@ -216,11 +216,11 @@ TEST_F(InputListenerTest, AnInspectionThatStartsLateSaysSo) {
     button.hit = {0, 0, 1920, 1080};
     button.control_type = "ButtonControl";
     tree().add(button);
-    tree().hold(true);  // both inspection threads wait on the first two clicks
-    start();
+    // A bound of 0 ms has passed by the time any inspection starts: no bet
+    // on how long the queue takes.
+    make_listener(std::chrono::milliseconds(0));
+    listener->start();
     for (int x : {10, 20, 30}) input().click(x, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // longer than the 300 ms bound
-    tree().hold(false);
     ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
     const std::string lines = diagnostics.text();
     EXPECT_THAT(lines, HasSubstr("[INSPECT] (30,10) took"));

@@ -159,7 +159,7 @@ TEST_F(RecordingControlTest, AStopBeforeTheAttachRecordsNothing) {
     EXPECT_EQ(window->recording()->name, "Rápida");
     EXPECT_FALSE(window->findChild<QPushButton*>("generateButton")->isEnabled());
     // The attach that was due finds no session and captures nothing.
-    QTest::qWait(400);
+    window->_attach_session();
     EXPECT_FALSE(input->keyboard_hooked());
 }
 

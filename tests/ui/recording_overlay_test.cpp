@@ -222,7 +222,7 @@ TEST_F(OverlayTest, ButtonsWithoutCallbacks) {
     click("stopButton");
     EXPECT_FALSE(overlay->timer_running());
     EXPECT_EQ(timer_at(7), QStringLiteral("00:02"));
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(overlay.isNull());
     EXPECT_TRUE(overlay->isVisible());
 }
