@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 
 #include "utils/diagnostics.h"
@@ -41,6 +42,17 @@ void give_way(std::unique_lock<std::mutex>& inspection) {
 thread_local bool com_initialized = false;
 
 constexpr std::size_t TEXT_CONTENT_LIMIT = 500;
+
+// ": <what>" of the exception being handled, for the diagnostic line.
+std::string reason_of_current_exception() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return std::string(": ") + error.what();
+    } catch (...) {
+        return {};
+    }
+}
 
 long long as_integer(const UiValue& value, long long fallback) {
     if (const auto* number = std::get_if<long long>(&value)) return *number;
@@ -163,7 +175,7 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     } catch (...) {
         element.reset();
         guard.unlock();
-        diagnostic_line(point_prefix(x, y, start) + " FAILED");
+        diagnostic_line(point_prefix(x, y, start) + " FAILED" + reason_of_current_exception());
         return std::nullopt;
     }
     UiElement& e = *element;
