@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 // The style sheet's pictures live in a resource of this static library,
 // which has to be registered by hand.
@@ -34,112 +38,152 @@ QStringList candidates(FontRole role) {
     return {};
 }
 
-// Looks for what the palette cannot express. Colours named here are the
-// window's fixed colours; every widget picks a block by its "look".
-constexpr const char* kStyleSheet = R"(
-QWidget#mainWindow { background: #12121e; }
-QFrame[look="header"] { background: #1a1a2e; border: none; border-radius: 0px; }
-QFrame[look="card"] { background: #1a1a2e; border: none; border-radius: 8px; }
-QDialog[look="dialog"], QFrame[look="dialog"] { background: #1a1a2e; }
-QFrame[look="progress"] { background: #0f3460; border: 1px solid #3282b8; border-radius: 10px; }
-QFrame[look="separator"] { background: #0f3460; border: none; }
+// Looks for what the palette cannot express; every widget picks a block by
+// its "look". "@NAME" stands for the colour of that name in theme.h.
+constexpr const char* kStyleSheetTemplate = R"(
+QWidget#mainWindow { background: @BG_COLOR; }
+QFrame[look="header"] { background: @SURFACE_COLOR; border: none; border-radius: 0px; }
+QFrame[look="card"] { background: @SURFACE_COLOR; border: none; border-radius: 8px; }
+QDialog[look="dialog"], QFrame[look="dialog"] { background: @SURFACE_COLOR; }
+QFrame[look="progress"] { background: @ACCENT_COLOR; border: 1px solid @PRIMARY_COLOR; border-radius: 10px; }
+QFrame[look="separator"] { background: @ACCENT_COLOR; border: none; }
 QWidget[look="transparent"] { background: transparent; }
 
 QPushButton { border: none; border-radius: 6px; padding: 0px 2px; }
-QPushButton[look="icon"] { background: transparent; color: #8899aa; }
-QPushButton[look="icon"]:hover { background: #2a2a3e; }
-QPushButton[look="danger"] { background: #e94560; color: #ffffff; }
-QPushButton[look="danger"]:hover { background: #c73650; }
-QPushButton[look="primary"] { background: #3282b8; color: #ffffff; }
-QPushButton[look="primary"]:hover { background: #2a6f9e; }
-QPushButton[look="muted"] { background: #1a3a5a; color: #556677; }
-QPushButton[look="muted"]:hover { background: #1a3a5a; }
-QPushButton[look="accent"] { background: #0f3460; color: #e0e0e0; }
-QPushButton[look="accent"]:hover { background: #1a4a7a; }
-QPushButton[look="secondary"] { background: transparent; border: 1px solid #555566; color: #c0c0c0; }
-QPushButton[look="secondary"]:hover { background: #2a2a3e; }
-QPushButton[look="link"] { background: transparent; color: #6688aa; text-align: left; padding: 0px 2px; }
-QPushButton[look="link"]:hover { background: #2a2a3e; }
+QPushButton[look="icon"] { background: transparent; color: @TEXT_SECONDARY; }
+QPushButton[look="icon"]:hover { background: @HOVER_COLOR; }
+QPushButton[look="danger"] { background: @DANGER_COLOR; color: @ON_COLOR_TEXT; }
+QPushButton[look="danger"]:hover { background: @DANGER_HOVER_COLOR; }
+QPushButton[look="primary"] { background: @PRIMARY_COLOR; color: @ON_COLOR_TEXT; }
+QPushButton[look="primary"]:hover { background: @PRIMARY_HOVER_COLOR; }
+QPushButton[look="muted"] { background: @MUTED_BUTTON_COLOR; color: @DISABLED_TEXT_COLOR; }
+QPushButton[look="muted"]:hover { background: @MUTED_BUTTON_COLOR; }
+QPushButton[look="accent"] { background: @ACCENT_COLOR; color: @TEXT_PRIMARY; }
+QPushButton[look="accent"]:hover { background: @ACCENT_HOVER_COLOR; }
+QPushButton[look="secondary"] { background: transparent; border: 1px solid @TEXT_MUTED; color: @LABEL_COLOR; }
+QPushButton[look="secondary"]:hover { background: @HOVER_COLOR; }
+QPushButton[look="link"] { background: transparent; color: @ELEMENT_TEXT_COLOR; text-align: left; padding: 0px 2px; }
+QPushButton[look="link"]:hover { background: @HOVER_COLOR; }
 
 QLineEdit[look="entry"] {
-    background: #0f3460; border: 1px solid #3282b8; border-radius: 6px; color: #e0e0e0; padding: 0px 8px;
+    background: @ACCENT_COLOR; border: 1px solid @PRIMARY_COLOR; border-radius: 6px; color: @TEXT_PRIMARY; padding: 0px 8px;
     lineedit-password-character: 8226;
 }
 
 QComboBox[look="menu"] {
-    background: #0f3460; border: none; border-radius: 6px; color: #e0e0e0; padding: 0px 10px;
+    background: @ACCENT_COLOR; border: none; border-radius: 6px; color: @TEXT_PRIMARY; padding: 0px 10px;
 }
 QComboBox[look="menu"]::drop-down {
-    background: #3282b8; width: 28px; border: none;
+    background: @PRIMARY_COLOR; width: 28px; border: none;
     border-top-right-radius: 6px; border-bottom-right-radius: 6px;
 }
-QComboBox[look="menu"]::drop-down:hover { background: #2a6f9e; }
+QComboBox[look="menu"]::drop-down:hover { background: @PRIMARY_HOVER_COLOR; }
 QComboBox[look="menu"]::down-arrow { image: url(:/theme/arrow-down.png); width: 12px; height: 8px; }
 QComboBox[look="menu"] QAbstractItemView {
-    background: #16213e; color: #e0e0e0; selection-background-color: #0f3460; border: none;
+    background: @MENU_POPUP_COLOR; color: @TEXT_PRIMARY; selection-background-color: @ACCENT_COLOR; border: none;
 }
 
-QCheckBox[look="check"] { color: #a0a0b0; spacing: 8px; }
+QCheckBox[look="check"] { color: @CHECK_TEXT_COLOR; spacing: 8px; }
 QCheckBox[look="check"]::indicator {
-    width: 16px; height: 16px; border: 1px solid #3282b8; border-radius: 4px; background: #0f3460;
+    width: 16px; height: 16px; border: 1px solid @PRIMARY_COLOR; border-radius: 4px; background: @ACCENT_COLOR;
 }
-QCheckBox[look="check"]::indicator:hover { background: #1a4a7a; }
-QCheckBox[look="check"]::indicator:checked { background: #0f3460; image: url(:/theme/check.png); }
+QCheckBox[look="check"]::indicator:hover { background: @ACCENT_HOVER_COLOR; }
+QCheckBox[look="check"]::indicator:checked { background: @ACCENT_COLOR; image: url(:/theme/check.png); }
 
 QListView[look="actions"] {
-    background: #0d0d1a; border: none; border-radius: 8px;
+    background: @LIST_BACKGROUND_COLOR; border: none; border-radius: 8px;
 }
-QWidget[look="actions-empty"] { background: #0d0d1a; border-radius: 8px; }
+QWidget[look="actions-empty"] { background: @LIST_BACKGROUND_COLOR; border-radius: 8px; }
 QScrollBar:vertical { background: transparent; width: 12px; margin: 4px 2px; }
-QScrollBar::handle:vertical { background: #0f3460; border-radius: 4px; min-height: 24px; }
-QScrollBar::handle:vertical:hover { background: #3282b8; }
+QScrollBar::handle:vertical { background: @ACCENT_COLOR; border-radius: 4px; min-height: 24px; }
+QScrollBar::handle:vertical:hover { background: @PRIMARY_COLOR; }
 QScrollBar:horizontal { background: transparent; height: 12px; margin: 2px 4px; }
-QScrollBar::handle:horizontal { background: #0f3460; border-radius: 4px; min-width: 24px; }
-QScrollBar::handle:horizontal:hover { background: #3282b8; }
+QScrollBar::handle:horizontal { background: @ACCENT_COLOR; border-radius: 4px; min-width: 24px; }
+QScrollBar::handle:horizontal:hover { background: @PRIMARY_COLOR; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QPlainTextEdit[look="script"] {
-    background: #0a0a14; color: #d0d0d0; border: 1px solid #1a1a2e; border-radius: 8px; padding: 4px;
+    background: @SCRIPT_BACKGROUND_COLOR; color: @SCRIPT_TEXT_COLOR; border: 1px solid @SURFACE_COLOR; border-radius: 8px; padding: 4px;
 }
 
-QProgressBar[look="progress"] { background: #111122; border: none; border-radius: 3px; }
-QProgressBar[look="progress"]::chunk { background: #3282b8; border-radius: 3px; }
+QProgressBar[look="progress"] { background: @PROGRESS_TRACK_COLOR; border: none; border-radius: 3px; }
+QProgressBar[look="progress"]::chunk { background: @PRIMARY_COLOR; border-radius: 3px; }
 
-QWidget[look="overlay"] { background: #1a1a2e; }
-QFrame[look="overlay-title"] { background: #16213e; border: none; border-radius: 0px; }
-QScrollArea[look="overlay-list"] { background: #111122; border: none; border-radius: 6px; }
-QPushButton[look="overlay-pause"] { background: #f0a500; color: #1a1a2e; }
-QPushButton[look="overlay-pause"]:hover { background: #d49200; }
-QPushButton[look="overlay-wait"] { background: #3282b8; color: #ffffff; }
-QPushButton[look="overlay-wait"]:hover { background: #2a6f9e; }
-QPushButton[look="overlay-stop"] { background: #e94560; color: #ffffff; }
-QPushButton[look="overlay-stop"]:hover { background: #c73650; }
+QWidget[look="overlay"] { background: @SURFACE_COLOR; }
+QFrame[look="overlay-title"] { background: @OVERLAY_TITLE_COLOR; border: none; border-radius: 0px; }
+QScrollArea[look="overlay-list"] { background: @OVERLAY_LIST_COLOR; border: none; border-radius: 6px; }
+QPushButton[look="overlay-pause"] { background: @WARNING_COLOR; color: @SURFACE_COLOR; }
+QPushButton[look="overlay-pause"]:hover { background: @PAUSE_HOVER_COLOR; }
+QPushButton[look="overlay-wait"] { background: @PRIMARY_COLOR; color: @ON_COLOR_TEXT; }
+QPushButton[look="overlay-wait"]:hover { background: @PRIMARY_HOVER_COLOR; }
+QPushButton[look="overlay-stop"] { background: @DANGER_COLOR; color: @ON_COLOR_TEXT; }
+QPushButton[look="overlay-stop"]:hover { background: @DANGER_HOVER_COLOR; }
 )";
+
+struct NamedColor {
+    const char* name;
+    const char* value;
+};
+
+#define OMBRIX_COLOR(name) \
+    NamedColor {           \
+#name, name        \
+    }
+constexpr NamedColor kSheetColors[] = {
+    OMBRIX_COLOR(BG_COLOR),
+    OMBRIX_COLOR(SURFACE_COLOR),
+    OMBRIX_COLOR(ACCENT_COLOR),
+    OMBRIX_COLOR(PRIMARY_COLOR),
+    OMBRIX_COLOR(DANGER_COLOR),
+    OMBRIX_COLOR(TEXT_PRIMARY),
+    OMBRIX_COLOR(TEXT_SECONDARY),
+    OMBRIX_COLOR(TEXT_MUTED),
+    OMBRIX_COLOR(LABEL_COLOR),
+    OMBRIX_COLOR(WARNING_COLOR),
+    OMBRIX_COLOR(ELEMENT_TEXT_COLOR),
+    OMBRIX_COLOR(SCRIPT_TEXT_COLOR),
+    OMBRIX_COLOR(ON_COLOR_TEXT),
+    OMBRIX_COLOR(HOVER_COLOR),
+    OMBRIX_COLOR(PRIMARY_HOVER_COLOR),
+    OMBRIX_COLOR(DANGER_HOVER_COLOR),
+    OMBRIX_COLOR(ACCENT_HOVER_COLOR),
+    OMBRIX_COLOR(MUTED_BUTTON_COLOR),
+    OMBRIX_COLOR(DISABLED_TEXT_COLOR),
+    OMBRIX_COLOR(CHECK_TEXT_COLOR),
+    OMBRIX_COLOR(MENU_POPUP_COLOR),
+    OMBRIX_COLOR(LIST_BACKGROUND_COLOR),
+    OMBRIX_COLOR(SCRIPT_BACKGROUND_COLOR),
+    OMBRIX_COLOR(PROGRESS_TRACK_COLOR),
+    OMBRIX_COLOR(OVERLAY_TITLE_COLOR),
+    OMBRIX_COLOR(OVERLAY_LIST_COLOR),
+    OMBRIX_COLOR(PAUSE_HOVER_COLOR),
+};
+#undef OMBRIX_COLOR
 
 QPalette dark_palette() {
     QPalette p;
     const QColor window(BG_COLOR), surface(SURFACE_COLOR), text(TEXT_PRIMARY), blue(PRIMARY_COLOR);
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, QColor("#0f1a2e"));
+    p.setColor(QPalette::Base, QColor(FIELD_BASE_COLOR));
     p.setColor(QPalette::AlternateBase, surface);
     p.setColor(QPalette::ToolTipBase, surface);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor("#7a8a9a"));
+    p.setColor(QPalette::PlaceholderText, QColor(PLACEHOLDER_COLOR));
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, surface);
     p.setColor(QPalette::ButtonText, text);
     p.setColor(QPalette::BrightText, QColor(DANGER_COLOR));
     p.setColor(QPalette::Link, blue);
     p.setColor(QPalette::Highlight, blue);
-    p.setColor(QPalette::HighlightedText, QColor("#ffffff"));
-    p.setColor(QPalette::Light, QColor("#2a2a3e"));
-    p.setColor(QPalette::Midlight, QColor("#22223a"));
-    p.setColor(QPalette::Mid, QColor("#16162a"));
-    p.setColor(QPalette::Dark, QColor("#0a0a14"));
-    p.setColor(QPalette::Shadow, QColor("#000000"));
-    const QColor disabled("#556677");
+    p.setColor(QPalette::HighlightedText, QColor(ON_COLOR_TEXT));
+    p.setColor(QPalette::Light, QColor(HOVER_COLOR));
+    p.setColor(QPalette::Midlight, QColor(BEVEL_MIDLIGHT_COLOR));
+    p.setColor(QPalette::Mid, QColor(BEVEL_MID_COLOR));
+    p.setColor(QPalette::Dark, QColor(SCRIPT_BACKGROUND_COLOR));
+    p.setColor(QPalette::Shadow, QColor(SHADOW_COLOR));
+    const QColor disabled(DISABLED_TEXT_COLOR);
     p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
     p.setColor(QPalette::Disabled, QPalette::Text, disabled);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
@@ -171,11 +215,23 @@ QFont ui_font(FontRole role, int point_size, bool bold) {
     return font;
 }
 
+QString style_sheet() {
+    // Longest names first, so that no name is taken for the start of a
+    // longer one.
+    std::vector<NamedColor> colors(std::begin(kSheetColors), std::end(kSheetColors));
+    std::sort(colors.begin(), colors.end(),
+              [](const NamedColor& a, const NamedColor& b) { return std::strlen(a.name) > std::strlen(b.name); });
+    QString sheet = QString::fromUtf8(kStyleSheetTemplate);
+    for (const NamedColor& color : colors)
+        sheet.replace(QLatin1Char('@') + QLatin1String(color.name), QLatin1String(color.value));
+    return sheet;
+}
+
 void apply_theme(QApplication& app) {
     init_theme_resources();
     app.setStyle(QStyleFactory::create("Fusion"));
     app.setPalette(dark_palette());
-    app.setStyleSheet(QString::fromUtf8(kStyleSheet));
+    app.setStyleSheet(style_sheet());
 }
 
 void set_look(QWidget* widget, const char* look) {

@@ -29,6 +29,30 @@ inline constexpr const char* WARNING_COLOR = "#f0a500";  // variables, unverifie
 inline constexpr const char* LABEL_COLOR = "#c0c0c0";    // field labels and list titles
 inline constexpr const char* EMPTY_TEXT_COLOR = "#444455";
 
+// Buttons, fields and surfaces of the style sheet and the palette.
+inline constexpr const char* ON_COLOR_TEXT = "#ffffff";  // text on a coloured button
+inline constexpr const char* HOVER_COLOR = "#2a2a3e";    // transparent buttons under the pointer
+inline constexpr const char* PRIMARY_HOVER_COLOR = "#2a6f9e";
+inline constexpr const char* DANGER_HOVER_COLOR = "#c73650";
+inline constexpr const char* ACCENT_HOVER_COLOR = "#1a4a7a";
+inline constexpr const char* MUTED_BUTTON_COLOR = "#1a3a5a";
+inline constexpr const char* DISABLED_TEXT_COLOR = "#556677";
+inline constexpr const char* CHECK_TEXT_COLOR = "#a0a0b0";
+inline constexpr const char* PLACEHOLDER_COLOR = "#7a8a9a";
+inline constexpr const char* MENU_POPUP_COLOR = "#16213e";
+inline constexpr const char* LIST_BACKGROUND_COLOR = "#0d0d1a";
+inline constexpr const char* SCRIPT_BACKGROUND_COLOR = "#0a0a14";
+inline constexpr const char* PROGRESS_TRACK_COLOR = "#111122";
+inline constexpr const char* FIELD_BASE_COLOR = "#0f1a2e";
+inline constexpr const char* BEVEL_MIDLIGHT_COLOR = "#22223a";
+inline constexpr const char* BEVEL_MID_COLOR = "#16162a";
+inline constexpr const char* SHADOW_COLOR = "#000000";
+
+// The recording overlay.
+inline constexpr const char* OVERLAY_TITLE_COLOR = "#16213e";
+inline constexpr const char* OVERLAY_LIST_COLOR = "#111122";
+inline constexpr const char* PAUSE_HOVER_COLOR = "#d49200";
+
 // The action list's rows.
 inline constexpr const char* ROW_COLOR = "#111122";
 inline constexpr const char* THUMBNAIL_FRAME_COLOR = "#0a0a1a";
@@ -69,6 +93,10 @@ QString font_family(FontRole role);
 // Fusion style, dark palette, the style sheet. Call once, before the first
 // window is built.
 void apply_theme(QApplication& app);
+
+// The style sheet apply_theme() gives the application, its colours filled
+// in from the names above.
+QString style_sheet();
 
 // Gives `widget` one of the style sheet's looks (for example "primary",
 // "danger", "accent", "secondary", "muted", "entry", "card") and restyles it

@@ -120,6 +120,13 @@ protected:
     std::unique_ptr<RecorderApp> window;
 };
 
+TEST(ThemeTest, EveryColourOfTheStyleSheetHasItsName) {
+    const QString sheet = style_sheet();
+    EXPECT_FALSE(sheet.contains(QLatin1Char('@'))) << sheet.toStdString();
+    // Longer names are not taken for shorter ones that begin them.
+    EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton[look=\"primary\"]:hover { background: #2a6f9e; }")));
+}
+
 TEST_F(RecorderAppTest, StartState) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ombrix RPA Desktop Recorder v1.0.28032026"));
     EXPECT_EQ(window->size(), QSize(820, 720));
