@@ -24,13 +24,9 @@ void run_in_background(QObject* context, std::function<Result()> work, std::func
         [guard, work = std::move(work), on_done = std::move(on_done), on_error = std::move(on_error)] {
             try {
                 Result result = work();
-                post_to_ui([guard, on_done, result = std::move(result)]() mutable {
-                    if (guard) on_done(std::move(result));
-                });
+                post_to_ui(guard, [on_done, result = std::move(result)]() mutable { on_done(std::move(result)); });
             } catch (const std::exception& e) {
-                post_to_ui([guard, on_error, error = std::string(e.what())] {
-                    if (guard) on_error(error);
-                });
+                post_to_ui(guard, [on_error, error = std::string(e.what())] { on_error(error); });
             }
         });
 }

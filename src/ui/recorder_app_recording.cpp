@@ -116,17 +116,13 @@ void RecorderApp::_insert_wait() {
 void RecorderApp::add_recorded_action(const ActionPtr& action) {
     // Any thread: a task for the UI loop. The run's recording and journal
     // already hold the action.
-    QPointer<RecorderApp> self(this);
-    post_to_ui([self, action] {
-        if (self && self->_overlay) self->_overlay->add_action(*action);
+    post_to_ui(this, [this, action] {
+        if (_overlay) _overlay->add_action(*action);
     });
 }
 
 void RecorderApp::on_action_updated(const ActionPtr& action) {
-    QPointer<RecorderApp> self(this);
-    post_to_ui([self, action] {
-        if (self) self->refresh_after_late_element(action);
-    });
+    post_to_ui(this, [this, action] { refresh_after_late_element(action); });
 }
 
 void RecorderApp::refresh_after_late_element(const ActionPtr& action) {
@@ -144,10 +140,7 @@ void RecorderApp::refresh_after_late_element(const ActionPtr& action) {
 }
 
 void RecorderApp::_on_stop_chord() {
-    QPointer<RecorderApp> self(this);
-    post_to_ui([self] {
-        if (self) self->_stop_recording();
-    });
+    post_to_ui(this, [this] { _stop_recording(); });
 }
 
 void RecorderApp::_stop_recording() {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -176,9 +175,8 @@ void ScriptEditor::export_script() {
     };
     // The script as it was when the user asked; the chooser may stay open
     // while a new one arrives.
-    QPointer<ScriptEditor> self(this);
-    modal().choose_save_file(this, request, [self, content = _script](const QString& path) {
-        if (self && !path.isEmpty()) self->write_export(path, content);
+    modal().choose_save_file(this, request, [this, content = _script](const QString& path) {
+        if (!path.isEmpty()) write_export(path, content);
     });
 }
 

@@ -277,12 +277,11 @@ void SettingsDialog::_toggle_key_visibility() {
 }
 
 void SettingsDialog::_browse() {
-    QPointer<SettingsDialog> self(this);
     modal().choose_folder(this, QStringLiteral("Selecionar Diretório de Saída"), _dir->text(),
-                          [self](const QString& folder) {
-                              if (!self || folder.isEmpty()) return;
-                              self->_dir->setText(QDir::toNativeSeparators(folder));
-                              self->_dir->setCursorPosition(0);
+                          [this](const QString& folder) {
+                              if (folder.isEmpty()) return;
+                              _dir->setText(QDir::toNativeSeparators(folder));
+                              _dir->setCursorPosition(0);
                           });
 }
 
@@ -295,10 +294,8 @@ void SettingsDialog::_save() {
         // The new values are already in effect for this session, so the
         // dialog still closes as saved, once the user has read why they
         // could not all be stored for the next one.
-        QPointer<SettingsDialog> self(this);
-        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), QString::fromUtf8(e.what()), [self] {
-            if (self) self->accept();
-        });
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), QString::fromUtf8(e.what()),
+                             [this] { accept(); });
         return;
     }
     accept();
@@ -318,7 +315,7 @@ void SettingsDialog::_start_sign_in() {
     // The handlers run on the sign-in's thread and only post. The dialog may
     // be closed or gone when the result arrives: a token is still kept in
     // the settings store (persisted with the next save), and nothing else
-    // happens.
+    // happens; so the success handler's task runs without the dialog too.
     QPointer<SettingsDialog> self(this);
     Config* config = &_config;
     _oauth.authenticate(
@@ -339,11 +336,11 @@ void SettingsDialog::_start_sign_in() {
                 }
             });
         },
-        [self](const std::string& message) {
-            post_to_ui([self, message] {
-                if (!self || self->_closed) return;
-                self->_sign_in_finished();
-                self->_show_status({message, StatusKind::Error});
+        [this](const std::string& message) {
+            post_to_ui(this, [this, message] {
+                if (_closed) return;
+                _sign_in_finished();
+                _show_status({message, StatusKind::Error});
             });
         });
 }

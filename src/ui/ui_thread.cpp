@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 
 namespace ombrix {
 
@@ -9,6 +10,12 @@ void post_to_ui(std::function<void()> task) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+}
+
+void post_to_ui(QObject* context, std::function<void()> task) {
+    post_to_ui([guard = QPointer<QObject>(context), task = std::move(task)] {
+        if (guard) task();
+    });
 }
 
 }  // namespace ombrix
