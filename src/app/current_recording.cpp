@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "app/recording_documents.h"
+#include "utils/atomic_file.h"
 #include "utils/private_files.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 
@@ -55,9 +57,28 @@ void CurrentRecording::recover(UnfinishedRecording found) {
     recovered.stopped_at = actions.empty() ? recovered.started_at : actions.back()->timestamp;
     bind_secret_variables(recovered);
     set(std::move(recovered));
-    save_as_new_document();
+    const auto session = found.journal.parent_path();
     std::error_code ignored;
+    try {
+        save_as_new_document();
+    } catch (const std::exception& e) {
+        // Offered once more with the reason; after a second failure the
+        // journal is kept aside, where it is no longer offered.
+        if (found.earlier_failure.empty()) {
+            try {
+                write_file_atomically(session / RECOVERY_FAILURE_FILE_NAME, e.what());
+            } catch (const FileWriteError&) {
+            }
+            throw;
+        }
+        const auto kept = session / KEPT_ASIDE_JOURNAL_NAME;
+        std::filesystem::rename(found.journal, kept, ignored);
+        if (ignored) throw;
+        throw FileWriteError(std::string(e.what()) + "\nO diário da gravação foi guardado à parte em \"" +
+                             path_utf8(kept) + "\" e não será mais oferecido.");
+    }
     std::filesystem::remove(found.journal, ignored);
+    std::filesystem::remove(session / RECOVERY_FAILURE_FILE_NAME, ignored);
 }
 
 }  // namespace ombrix

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTextBoundaryFinder>
 
 #include "utils/atomic_file.h"
 #include "utils/text.h"
@@ -62,12 +63,31 @@ std::string variable_label(std::string_view name) {
     return label.toStdString();
 }
 
+namespace {
+
+// The longest start of `text` of at most `budget` bytes in UTF-8 that ends
+// between two characters as the reader sees them (never inside a
+// character, nor between a letter and its accents).
+QString cut_to_bytes(const QString& text, std::size_t budget) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    std::size_t bytes = 0;
+    for (qsizetype next = characters.toNextBoundary(); next != -1; next = characters.toNextBoundary()) {
+        bytes += static_cast<std::size_t>(text.mid(end, next - end).toUtf8().size());
+        if (bytes > budget) break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+}  // namespace
+
 std::filesystem::path new_recording_document_path(const std::filesystem::path& dir, const Recording& recording) {
     QString stem = QString::fromStdString(recording.name).trimmed();
     static const QString forbidden = QStringLiteral("/\\:*?\"<>|");
     for (QChar& c : stem)
         if (c.unicode() < 0x20 || forbidden.contains(c)) c = QLatin1Char('_');
-    stem = stem.left(80).trimmed();
+    stem = cut_to_bytes(stem, DOCUMENT_NAME_BYTES).trimmed();
     if (stem.isEmpty() || stem == QLatin1String(".") || stem == QLatin1String("..")) stem = QStringLiteral("gravacao");
     const QString when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(recording.started_at * 1000.0))
                              .toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -39,7 +39,11 @@ std::string variable_label(std::string_view name);
 
 // Where a stopped recording's document goes: "<name>_<yyyymmdd-hhmmss>.json"
 // in `dir` (the start time; characters a file name cannot hold become "_"),
-// with "_2", "_3", ... added while that name is taken.
+// with "_2", "_3", ... added while that name is taken. The name part is cut
+// to DOCUMENT_NAME_BYTES bytes of UTF-8 between two characters, so that the
+// whole file name stays well below the 255 bytes (or UTF-16 units) of the
+// file systems the program runs on.
+inline constexpr std::size_t DOCUMENT_NAME_BYTES = 150;
 std::filesystem::path new_recording_document_path(const std::filesystem::path& dir, const Recording& recording);
 
 // Writes the document, screenshot paths included, atomically. Throws

@@ -183,7 +183,11 @@ std::vector<UnfinishedRecording> find_unfinished_recordings(const std::filesyste
         if (!entry.is_directory(error) || entry.path().filename().string().rfind("session_", 0) != 0) continue;
         const auto journal = entry.path() / RecordingJournal::FILE_NAME;
         if (!std::filesystem::is_regular_file(journal, error)) continue;
-        if (auto recording = read_journal(journal)) found.push_back({journal, std::move(*recording)});
+        auto recording = read_journal(journal);
+        if (!recording) continue;
+        std::string failure;
+        if (const auto text = read_file(entry.path() / RECOVERY_FAILURE_FILE_NAME)) failure = *text;
+        found.push_back({journal, std::move(*recording), std::move(failure)});
     }
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.recording.started_at < b.recording.started_at; });

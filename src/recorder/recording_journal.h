@@ -68,7 +68,16 @@ private:
 struct UnfinishedRecording {
     std::filesystem::path journal;
     Recording recording;
+    // Why its document could not be written when it was last recovered;
+    // empty when that was never tried or never failed.
+    std::string earlier_failure;
 };
+
+// Beside a journal: why its recovery failed (see UnfinishedRecording), and
+// the name a journal is kept under once it has failed twice; such a journal
+// is no longer offered.
+inline constexpr const char* RECOVERY_FAILURE_FILE_NAME = "recovery_failure.txt";
+inline constexpr const char* KEPT_ASIDE_JOURNAL_NAME = "journal.kept-aside.jsonl";
 
 // An update line is an action's line with the member "update": the number
 // of the action line it replaces, counted from 0 over the action lines.

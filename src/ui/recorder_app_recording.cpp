@@ -258,10 +258,12 @@ void RecorderApp::offer_recovery() {
     UnfinishedRecording newest = std::move(found.back());
     const QString started = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(newest.recording.started_at * 1000.0))
                                 .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    const QString text = QStringLiteral("Recuperar gravação interrompida?\n\n\"%1\": %2 ações, iniciada em %3.")
-                             .arg(qs(newest.recording.name))
-                             .arg(newest.recording.action_count())
-                             .arg(started);
+    QString text = QStringLiteral("Recuperar gravação interrompida?\n\n\"%1\": %2 ações, iniciada em %3.")
+                       .arg(qs(newest.recording.name))
+                       .arg(newest.recording.action_count())
+                       .arg(started);
+    if (!newest.earlier_failure.empty())
+        text += QStringLiteral("\n\nDa última vez ela não pôde ser salva: %1").arg(qs(newest.earlier_failure));
     auto shared = std::make_shared<UnfinishedRecording>(std::move(newest));
     modal().ask_question(this, QStringLiteral("Gravação interrompida"), text, [this, shared](bool accepted) {
         if (!accepted || _is_recording || _finishing) return;

@@ -1,6 +1,7 @@
 #include "utils/atomic_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -39,19 +40,20 @@ fs::path write_target(const fs::path& path) {
 }
 
 #ifdef _WIN32
-void write_whole(const fs::path& temp, std::string_view content) {
+void write_whole(const fs::path& temp, const fs::path& shown, std::string_view content) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileWriteError("não foi possível criar " + describe(temp));
+    if (!out) throw FileWriteError("não foi possível criar " + describe(shown));
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.flush();
-    if (!out) throw FileWriteError("não foi possível escrever " + describe(temp));
+    if (!out) throw FileWriteError("não foi possível escrever " + describe(shown));
 }
 #else
 // The temporary file is the user's alone (0600) from its creation: what it
 // holds (a recording, a script, settings) is not for other local users.
-void write_whole(const fs::path& temp, std::string_view content) {
+// Errors name `shown`, the file the user asked for.
+void write_whole(const fs::path& temp, const fs::path& shown, std::string_view content) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileWriteError("não foi possível criar " + describe(temp) + ": " + std::strerror(errno));
+    if (fd < 0) throw FileWriteError("não foi possível criar " + describe(shown) + ": " + std::strerror(errno));
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -59,13 +61,13 @@ void write_whole(const fs::path& temp, std::string_view content) {
         if (n <= 0) {
             const std::string cause = n < 0 ? std::strerror(errno) : "nada foi escrito";
             ::close(fd);
-            throw FileWriteError("não foi possível escrever " + describe(temp) + ": " + cause);
+            throw FileWriteError("não foi possível escrever " + describe(shown) + ": " + cause);
         }
         done += static_cast<std::size_t>(n);
     }
     // The data must be on the disk before the rename makes it the file.
     if (::fsync(fd) != 0 || ::close(fd) != 0)
-        throw FileWriteError("não foi possível escrever " + describe(temp) + ": " + std::strerror(errno));
+        throw FileWriteError("não foi possível escrever " + describe(shown) + ": " + std::strerror(errno));
 }
 #endif
 
@@ -73,10 +75,15 @@ void write_whole(const fs::path& temp, std::string_view content) {
 
 void write_file_atomically(const fs::path& path, std::string_view content) {
     const fs::path target = write_target(path);
+    // A short name of fixed length beside the target: a target whose name is
+    // near the file system's limit still has room for it.
     std::random_device random;
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp-" + std::to_string(random()));
+    char name[32];
+    std::snprintf(name, sizeof name, ".ombrix-%08x%08x.tmp", static_cast<unsigned>(random()),
+                  static_cast<unsigned>(random()));
+    const fs::path temp = target.parent_path() / name;
     try {
-        write_whole(temp, content);
+        write_whole(temp, path, content);
     } catch (const FileWriteError&) {
         std::error_code ignored;
         fs::remove(temp, ignored);

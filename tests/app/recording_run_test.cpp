@@ -19,6 +19,7 @@
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_input.h"
+#include "utils/atomic_file.h"
 
 namespace ombrix {
 namespace {
@@ -222,14 +223,41 @@ TEST(CurrentRecordingTest, SavesEditsAndRecovery) {
     }
     auto found = find_unfinished_recordings(dir / "shots");
     ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(found[0].earlier_failure.empty());
     EXPECT_ANY_THROW(current.recover(found[0]));
     EXPECT_EQ(current.get()->name, "Interrompida");
     EXPECT_TRUE(fs::exists(found[0].journal));
+    // Offered again with the reason of that failure...
+    found = find_unfinished_recordings(dir / "shots");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_NE(found[0].earlier_failure, "");
     recordings = dir / "gravacoes";
     current.recover(found[0]);
     EXPECT_DOUBLE_EQ(current.get()->stopped_at, 1'700'000'005.0);  // its last action's time
     EXPECT_FALSE(fs::exists(found[0].journal));
+    EXPECT_FALSE(fs::exists(found[0].journal.parent_path() / RECOVERY_FAILURE_FILE_NAME));
     EXPECT_EQ(open_recording_document(current.document()).name, "Interrompida");
+
+    // ...and after a second failure kept aside, never offered again.
+    fs::create_directories(dir / "shots" / "session_2");
+    {
+        RecordingJournal journal(dir / "shots" / "session_2", interrupted);
+        journal.append(stopped.action_at(1));
+    }
+    recordings = dir / "arquivo";
+    found = find_unfinished_recordings(dir / "shots");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_ANY_THROW(current.recover(found[0]));
+    found = find_unfinished_recordings(dir / "shots");
+    ASSERT_EQ(found.size(), 1u);
+    try {
+        current.recover(found[0]);
+        ADD_FAILURE() << "saved into a file";
+    } catch (const FileWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(KEPT_ASIDE_JOURNAL_NAME), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::exists(dir / "shots" / "session_2" / KEPT_ASIDE_JOURNAL_NAME));
+    EXPECT_TRUE(find_unfinished_recordings(dir / "shots").empty());
     fs::remove_all(dir);
 }
 

@@ -9,6 +9,7 @@
 #include "../lib/scoped_umask.h"
 #include "app/recording_documents.h"
 #include "utils/text.h"
+#include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
@@ -126,6 +127,45 @@ TEST_F(JournalTest, DocumentNamesNeverOverwriteAnotherRecording) {
     EXPECT_EQ(second.stem().string(), first.stem().string() + "_2");
     r.name = "   ";
     EXPECT_EQ(new_recording_document_path(dir, r).filename().string().rfind("gravacao_", 0), 0u);
+}
+
+TEST_F(JournalTest, LongNamesAreCutByBytesBetweenCharactersAndStillSave) {
+    const std::string cjk = "\u8BB0\u5F55";                  // 3 bytes each
+    const std::string emoji = "\U0001F468\u200D\U0001F4BB";  // one character of 11 bytes
+    const std::string accented = "e\u0301";                  // e + combining acute, 3 bytes
+    struct Case {
+        std::string name;
+        std::string expected_start;  // the name part of the file name
+    };
+    const std::vector<Case> cases = {
+        // 100 CJK characters (300 bytes): 50 fit in 150 bytes.
+        {[&] {
+             std::string s;
+             for (int i = 0; i < 50; ++i) s += cjk;
+             return s;
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 25; ++i) s += cjk;
+             return s;
+         }()},
+        // 147 ASCII bytes, then an 11-byte character that would pass the budget.
+        {std::string(147, 'a') + emoji + "b", std::string(147, 'a')},
+        // 148 bytes and an accented letter: not cut between the letter and its accent.
+        {std::string(148, 'a') + accented + "z", std::string(148, 'a')},
+        // Exactly at the budget: kept whole.
+        {std::string(147, 'a') + accented, std::string(147, 'a') + accented},
+    };
+    for (const auto& c : cases) {
+        Recording r = run();
+        r.name = c.name;
+        const fs::path path = new_recording_document_path(dir, r);
+        const std::string file = path_utf8(path.filename());
+        EXPECT_EQ(file.substr(0, c.expected_start.size() + 1), c.expected_start + "_") << file;
+        EXPECT_LE(file.size(), DOCUMENT_NAME_BYTES + std::string("_20260101-000000_99.json").size());
+        EXPECT_NO_THROW(save_recording_document(path, r)) << file;
+        EXPECT_NO_THROW(save_recording_document(path, r)) << "written again over itself: " << file;
+    }
 }
 
 }  // namespace
