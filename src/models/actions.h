@@ -114,6 +114,9 @@ struct ElementInfo {
     // Why no locator could be verified; empty when one was.
     std::string locators_note;
 
+    // Members of the document's element that the program does not know.
+    KeptMembers kept_members;
+
     // The locator the generated script uses for this element.
     std::string best_locator() const;
     // The first verified entry of `locators`; nothing without one.
@@ -151,6 +154,9 @@ public:
     // verificado"); empty when the field was checked.
     std::string field_note;
     double wait_seconds = 2.0;
+    // Members of the document's action that the program does not know, or
+    // does not write for this type of action.
+    KeptMembers kept_members;
 
     // The element arrives from an inspection worker after the action was
     // delivered; readers on other threads see either nothing or the whole

@@ -44,6 +44,10 @@ private:
 
 class JsonTextWriter {
 public:
+    JsonTextWriter() = default;
+    // Room for about `expected_bytes` of text from the start.
+    explicit JsonTextWriter(std::size_t expected_bytes) { _out.reserve(expected_bytes); }
+
     void begin_object() { _open('{'); }
     void begin_array() { _open('['); }
     void end_object() { _close('}'); }

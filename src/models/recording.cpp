@@ -10,6 +10,72 @@ namespace {
 // The document is described once, against a writer that either builds a
 // Json value (to_dict) or streams the text directly (to_json).
 
+// Puts the members a document had that the program does not know back in
+// their places while the document is written: each right after the known
+// member it followed, those whose known member is no longer written at the
+// end of their object. Objects opened without kept members cost a check.
+template <class W>
+class Placing {
+public:
+    explicit Placing(W& out) : _out(out) {}
+
+    void begin_object(const KeptMembers* kept = nullptr) {
+        _out.begin_object();
+        _frames.push_back({kept && !kept->empty() ? kept : nullptr, {}, {}});
+        if (_frames.back().kept) _frames.back().written.assign(kept->size(), false);
+    }
+    void end_object() {
+        Frame& frame = _frames.back();
+        if (frame.kept) {
+            _place(frame, frame.last_key);
+            for (std::size_t i = 0; i < frame.kept->size(); ++i)
+                if (!frame.written[i]) _write(frame, i);
+        }
+        _frames.pop_back();
+        _out.end_object();
+    }
+    void begin_array() {
+        _out.begin_array();
+        _frames.push_back({});
+    }
+    void end_array() {
+        _frames.pop_back();
+        _out.end_array();
+    }
+    void key(std::string_view name) {
+        Frame& frame = _frames.back();
+        if (frame.kept) {
+            _place(frame, frame.last_key);
+            frame.last_key = name;
+        }
+        _out.key(name);
+    }
+    template <class T>
+    void value(T&& v) {
+        _out.value(std::forward<T>(v));
+    }
+
+private:
+    struct Frame {
+        const KeptMembers* kept = nullptr;
+        std::vector<bool> written;
+        std::string_view last_key;
+    };
+
+    void _place(Frame& frame, std::string_view after) {
+        for (std::size_t i = 0; i < frame.kept->size(); ++i)
+            if (!frame.written[i] && (*frame.kept)[i].after == after) _write(frame, i);
+    }
+    void _write(Frame& frame, std::size_t i) {
+        frame.written[i] = true;
+        _out.key((*frame.kept)[i].key);
+        _out.value((*frame.kept)[i].value);
+    }
+
+    W& _out;
+    std::vector<Frame> _frames;
+};
+
 template <class W>
 void text_member(W& w, const char* key, std::string_view value) {
     w.key(key);
@@ -35,7 +101,7 @@ void write_rect(W& w, const WindowRect& r) {
 
 template <class W>
 void write_element(W& w, const ElementInfo& el) {
-    w.begin_object();
+    w.begin_object(&el.kept_members);
     text_member(w, "name", el.name);
     text_member(w, "automation_id", el.automation_id);
     text_member(w, "control_type", el.control_type);
@@ -94,7 +160,7 @@ void write_element(W& w, const ElementInfo& el) {
 
 template <class W>
 void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
-    w.begin_object();
+    w.begin_object(&a.kept_members);
     text_member(w, "type", action_type_value(a.action_type));
     w.key("timestamp");
     w.value(a.timestamp);
@@ -153,9 +219,11 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
 }
 
 template <class W>
-void write_document(W& w, const std::string& name, const std::vector<ActionPtr>& actions,
-                    const std::vector<VariableBinding>& variables, bool screenshot_paths = false) {
-    w.begin_object();
+void write_document(W& w, const Recording& recording, bool screenshot_paths = false) {
+    const std::string& name = recording.name;
+    const std::vector<ActionPtr> actions = recording.actions();
+    const std::vector<VariableBinding>& variables = recording.variables;
+    w.begin_object(&recording.kept_members);
     text_member(w, "name", name);
     w.key("actions");
     w.begin_array();
@@ -164,7 +232,7 @@ void write_document(W& w, const std::string& name, const std::vector<ActionPtr>&
     w.key("variables");
     w.begin_array();
     for (const auto& v : variables) {
-        w.begin_object();
+        w.begin_object(&v.kept_members);
         text_member(w, "name", v.name);
         text_member(w, "label", v.label);
         text_member(w, "type", v.var_type);
@@ -182,6 +250,7 @@ Recording::Recording(const Recording& other)
       stopped_at(other.stopped_at),
       name(other.name),
       description(other.description),
+      kept_members(other.kept_members),
       _actions(other.actions()) {}
 
 Recording::Recording(Recording&& other) noexcept
@@ -189,7 +258,8 @@ Recording::Recording(Recording&& other) noexcept
       started_at(other.started_at),
       stopped_at(other.stopped_at),
       name(std::move(other.name)),
-      description(std::move(other.description)) {
+      description(std::move(other.description)),
+      kept_members(std::move(other.kept_members)) {
     std::lock_guard guard(other._lock);
     _actions = std::move(other._actions);
 }
@@ -206,6 +276,7 @@ Recording& Recording::operator=(Recording&& other) noexcept {
     stopped_at = other.stopped_at;
     name = std::move(other.name);
     description = std::move(other.description);
+    kept_members = std::move(other.kept_members);
     std::vector<ActionPtr> taken;
     {
         std::lock_guard guard(other._lock);
@@ -250,13 +321,17 @@ std::vector<ActionPtr> Recording::actions() const {
 
 Json Recording::to_dict() const {
     JsonBuilder builder;
-    write_document(builder, name, actions(), variables);
+    Placing placing(builder);
+    write_document(placing, *this);
     return builder.take();
 }
 
 std::string Recording::to_json(bool with_screenshot_paths) const {
-    JsonTextWriter writer;
-    write_document(writer, name, actions(), variables, with_screenshot_paths);
+    // A click with its element takes about a kilobyte, other actions far
+    // less: growing the text a few times is cheaper than a wrong guess.
+    JsonTextWriter writer(256 * action_count() + 256);
+    Placing placing(writer);
+    write_document(placing, *this, with_screenshot_paths);
     return writer.take();
 }
 

@@ -26,6 +26,7 @@ struct VariableBinding {
     std::string var_type = "config";
     bool required = true;
     std::string default_value;
+    KeptMembers kept_members;  // of the document's variable, unknown to the program
     bool operator==(const VariableBinding&) const = default;
 };
 
@@ -44,6 +45,9 @@ public:
     double stopped_at = 0.0;
     std::string name = "Nova Automação";  // UI thread only
     std::string description;              // UI thread only
+    // The document's own members that the program does not know (this
+    // program writes no "description": one read is kept here as well).
+    KeptMembers kept_members;  // UI thread only
 
     // Seconds between start and stop, or since the start while running.
     double duration() const;

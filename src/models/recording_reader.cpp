@@ -1,9 +1,12 @@
-// Reading a recording document back into a Recording. Only the members the
-// document defines are read; every value is type-checked so that a hand-made
-// or damaged file gives a message naming its fault instead of a half-read
-// recording. Parsing uses simdjson's DOM: large documents open several times
-// faster than with a general-purpose parser, and it rejects ill-formed UTF-8
-// and nesting deeper than 1024 levels on its own.
+// Reading a recording document back into a Recording. Every value is
+// type-checked so that a hand-made or damaged file gives a message naming
+// its fault instead of a half-read recording. Members the program does not
+// know (or does not write for that kind of action) are kept with their
+// place, so that writing the document again gives them back.
+//
+// Parsing uses simdjson's on-demand API: one pass over each object's
+// members, no tree built first. It rejects ill-formed UTF-8 and nesting
+// deeper than 1024 levels on its own.
 
 #include <simdjson.h>
 
@@ -17,211 +20,556 @@
 namespace ombrix {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+namespace od = simdjson::ondemand;
+using od::json_type;
 
 [[noreturn]] void fail(const std::string& where, const std::string& what) {
     throw RecordingFormatError(where.empty() ? what : where + ": " + what);
 }
 
-std::string key_name(const char* key) {
-    return std::string("\"") + key + "\"";
+[[noreturn]] void invalid_json(simdjson::error_code error) {
+    throw RecordingFormatError(std::string("JSON inválido: ") + simdjson::error_message(error));
 }
 
-std::optional<element> member(const element& object, const char* key) {
-    element value;
-    if (object[key].get(value) != simdjson::SUCCESS) return std::nullopt;
+// The value of a result, or the error as invalid JSON.
+template <class T>
+T take(simdjson::simdjson_result<T>&& result) {
+    T value{};
+    if (const auto error = std::move(result).get(value); error != simdjson::SUCCESS) invalid_json(error);
     return value;
 }
 
-bool absent(const std::optional<element>& v) {
-    return !v || v->type() == element_type::NULL_VALUE;
+std::string key_name(std::string_view key) {
+    return "\"" + std::string(key) + "\"";
 }
 
-std::string read_text(const element& object, const char* key, std::string fallback, const std::string& where) {
-    const auto v = member(object, key);
-    if (absent(v)) return fallback;
-    std::string_view text;
-    if (v->get(text) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser um texto");
-    return std::string(text);
+json_type type_of(od::value& v) {
+    return take(v.type());
 }
 
-double read_number(const element& object, const char* key, double fallback, const std::string& where) {
-    const auto v = member(object, key);
-    if (absent(v)) return fallback;
-    switch (v->type()) {
-        case element_type::DOUBLE: return v->get_double().value_unsafe();
-        case element_type::INT64: return static_cast<double>(v->get_int64().value_unsafe());
-        case element_type::UINT64: return static_cast<double>(v->get_uint64().value_unsafe());
+// The text of a value as the document has it (a scalar without the white
+// space after it).
+std::string_view raw_text(od::value& v) {
+    std::string_view raw;
+    switch (type_of(v)) {
+        case json_type::object: raw = take(take(v.get_object()).raw_json()); break;
+        case json_type::array: raw = take(take(v.get_array()).raw_json()); break;
+        default: raw = v.raw_json_token(); break;
+    }
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\n' || raw.back() == '\r' || raw.back() == '\t'))
+        raw.remove_suffix(1);
+    return raw;
+}
+
+// A value the program does not read, as a Json value for writing back.
+Json kept_value(od::value& v, int depth = 0) {
+    if (depth > 1024) invalid_json(simdjson::DEPTH_ERROR);
+    switch (type_of(v)) {
+        case json_type::object: {
+            Json out = Json::object();
+            for (auto member : take(v.get_object())) {
+                od::field field = take(std::move(member));
+                const std::string_view key = take(field.unescaped_key());
+                out[std::string(key)] = kept_value(field.value(), depth + 1);
+            }
+            return out;
+        }
+        case json_type::array: {
+            Json out = Json::array();
+            for (auto item : take(v.get_array())) {
+                od::value value = take(std::move(item));
+                out.push_back(kept_value(value, depth + 1));
+            }
+            return out;
+        }
+        case json_type::string: return std::string(take(v.get_string()));
+        case json_type::boolean: return take(v.get_bool());
+        case json_type::null:
+            if (!take(v.is_null())) invalid_json(simdjson::N_ATOM_ERROR);
+            return nullptr;
+        case json_type::number:
+            switch (take(v.get_number_type())) {
+                case od::number_type::signed_integer: return take(v.get_int64());
+                case od::number_type::unsigned_integer: return take(v.get_uint64());
+                default: return take(v.get_double());
+            }
+    }
+    invalid_json(simdjson::TAPE_ERROR);
+}
+
+// The readers below try the expected type first: a value of another type
+// is left unread for the next attempt.
+
+std::string read_text(od::value& v, std::string_view key, std::string fallback, const std::string& where) {
+    if (std::string_view text; v.get_string().get(text) == simdjson::SUCCESS) return std::string(text);
+    switch (type_of(v)) {
+        case json_type::null: return fallback;
+        case json_type::string: return std::string(take(v.get_string()));
+        default: fail(where, key_name(key) + " deve ser um texto");
+    }
+}
+
+double read_number(od::value& v, std::string_view key, double fallback, const std::string& where) {
+    if (double number = 0; v.get_double().get(number) == simdjson::SUCCESS) return number;
+    switch (type_of(v)) {
+        case json_type::null: return fallback;
+        case json_type::number: return take(v.get_double());
         default: fail(where, key_name(key) + " deve ser um número");
     }
 }
 
 // Coordinates are whole pixels; a fractional value is truncated.
-int read_int(const element& object, const char* key, const std::string& where) {
-    const double value = read_number(object, key, 0.0, where);
+int read_int(od::value& v, std::string_view key, const std::string& where) {
+    const double value = read_number(v, key, 0.0, where);
     if (!(value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
           value < static_cast<double>(std::numeric_limits<int>::max()) + 1.0))
         fail(where, key_name(key) + " está fora do intervalo");
     return static_cast<int>(std::trunc(value));
 }
 
-std::vector<std::string> read_text_list(const element& object, const char* key, const std::string& where) {
-    const auto v = member(object, key);
+bool read_bool(od::value& v, std::string_view key, bool fallback, const std::string& where) {
+    if (bool flag = false; v.get_bool().get(flag) == simdjson::SUCCESS) return flag;
+    switch (type_of(v)) {
+        case json_type::null: return fallback;
+        case json_type::boolean: return take(v.get_bool());
+        default: fail(where, key_name(key) + " deve ser verdadeiro ou falso");
+    }
+}
+
+// The items of a list; nothing for null.
+template <class Each>
+void read_items(od::value& v, std::string_view key, const std::string& where, Each each) {
+    const json_type type = type_of(v);
+    if (type == json_type::null) return;
+    if (type != json_type::array) fail(where, key_name(key) + " deve ser uma lista");
+    for (auto item : take(v.get_array())) {
+        od::value value = take(std::move(item));
+        each(value);
+    }
+}
+
+std::vector<std::string> read_text_list(od::value& v, std::string_view key, const std::string& where) {
     std::vector<std::string> out;
-    if (absent(v)) return out;
-    simdjson::dom::array items;
-    if (v->get(items) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista de textos");
-    for (const element item : items) {
-        std::string_view text;
-        if (item.get(text) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista de textos");
-        out.emplace_back(text);
+    const auto wrong = [&] { fail(where, key_name(key) + " deve ser uma lista de textos"); };
+    const json_type type = type_of(v);
+    if (type == json_type::null) return out;
+    if (type != json_type::array) wrong();
+    for (auto item : take(v.get_array())) {
+        od::value value = take(std::move(item));
+        if (type_of(value) != json_type::string) wrong();
+        out.emplace_back(take(value.get_string()));
     }
     return out;
 }
 
-std::optional<simdjson::dom::array> read_list(const element& document, const char* key) {
-    const auto v = member(document, key);
-    if (!v) return std::nullopt;
-    simdjson::dom::array items;
-    if (v->get(items) != simdjson::SUCCESS) fail("", key_name(key) + " deve ser uma lista");
-    return items;
+od::object read_object(od::value& v, std::string_view key, const std::string& where) {
+    if (type_of(v) != json_type::object) fail(where, key_name(key) + " deve ser um objeto");
+    return take(v.get_object());
 }
 
-bool read_bool(const element& object, const char* key, bool fallback, const std::string& where) {
-    const auto v = member(object, key);
-    if (absent(v)) return fallback;
-    bool value = false;
-    if (v->get(value) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser verdadeiro ou falso");
-    return value;
+// Calls `each(key, value)` for the members of `object` in document order.
+template <class Each>
+void for_each_member(od::object& object, Each each) {
+    for (auto member : object) {
+        od::field field = take(std::move(member));
+        const std::string_view key = take(field.unescaped_key());
+        each(key, field.value());
+    }
 }
 
-simdjson::dom::array read_array(const element& value, const char* key, const std::string& where) {
-    simdjson::dom::array items;
-    if (value.get(items) != simdjson::SUCCESS) fail(where, key_name(key) + " deve ser uma lista");
-    return items;
+// Collects the unknown members of one object with the known member each
+// came after.
+class Keeper {
+public:
+    explicit Keeper(KeptMembers& out) : _out(out) {}
+    void known(std::string_view key) { _last_known = key; }
+    void keep(std::string_view key, od::value& value) {
+        _out.push_back({std::string(_last_known), std::string(key), kept_value(value)});
+    }
+
+private:
+    KeptMembers& _out;
+    std::string_view _last_known;
+};
+
+WindowRect read_rect(od::value& v, const std::string& where) {
+    od::object object = read_object(v, "window_rect", where);
+    WindowRect r;
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        int* target = key == "left"     ? &r.left
+                      : key == "top"    ? &r.top
+                      : key == "right"  ? &r.right
+                      : key == "bottom" ? &r.bottom
+                      : key == "width"  ? &r.width
+                      : key == "height" ? &r.height
+                                        : nullptr;
+        if (target) *target = read_int(value, key, where);
+    });
+    return r;
 }
 
-void require_object(const element& value, const char* key, const std::string& where) {
-    if (value.type() != element_type::OBJECT) fail(where, key_name(key) + " deve ser um objeto");
+ParentEntry read_parent(od::value& v, const std::string& where) {
+    od::object object = read_object(v, "parents", where);
+    ParentEntry p;
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        std::string* target = key == "name"            ? &p.name
+                              : key == "automation_id" ? &p.automation_id
+                              : key == "control_type"  ? &p.control_type
+                              : key == "class_name"    ? &p.class_name
+                              : key == "framework_id"  ? &p.framework_id
+                                                       : nullptr;
+        if (target) *target = read_text(value, key, {}, where);
+    });
+    return p;
+}
+
+std::optional<LocatorCandidate> read_locator(od::value& v, const std::string& where) {
+    od::object object = read_object(v, "locators", where);
+    LocatorCandidate candidate;
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        if (key == "locator") {
+            candidate.locator = read_text(value, key, {}, where);
+        } else if (key == "matches") {
+            if (type_of(value) == json_type::null) {
+                candidate.matches.reset();
+                return;
+            }
+            const double matches = read_number(value, key, 0.0, where);
+            if (!(matches >= 0 && matches <= 1e6) || matches != std::trunc(matches))
+                fail(where, "\"matches\" deve ser um número inteiro");
+            candidate.matches = static_cast<int>(matches);
+        }
+    });
+    if (candidate.locator.empty()) return std::nullopt;
+    return candidate;
 }
 
 // The element of a click, as the writer writes it; "locator" is derived
 // from the other members and not read.
-std::shared_ptr<const ElementInfo> read_element(const element& object, const std::string& where) {
+std::shared_ptr<const ElementInfo> read_element(od::value& v, const std::string& where) {
+    od::object object = read_object(v, "element", where);
     auto el = std::make_shared<ElementInfo>();
-    el->name = read_text(object, "name", {}, where);
-    el->automation_id = read_text(object, "automation_id", {}, where);
-    el->control_type = read_text(object, "control_type", {}, where);
-    el->class_name = read_text(object, "class_name", {}, where);
-    el->framework_id = read_text(object, "framework_id", {}, where);
-    el->localized_control_type = read_text(object, "localized_type", {}, where);
-    el->is_enabled = read_bool(object, "is_enabled", true, where);
-    el->help_text = read_text(object, "help_text", {}, where);
-    el->accelerator_key = read_text(object, "accelerator_key", {}, where);
-    el->access_key = read_text(object, "access_key", {}, where);
-    el->aria_role = read_text(object, "aria_role", {}, where);
-    el->value = read_text(object, "value", {}, where);
-    el->is_read_only = read_bool(object, "is_read_only", false, where);
-    el->legacy_description = read_text(object, "legacy_description", {}, where);
-    if (const auto patterns = member(object, "patterns"); !absent(patterns)) {
-        require_object(*patterns, "patterns", where);
-        el->patterns = Json::parse(simdjson::minify(*patterns));
-    }
-    if (const auto parents = member(object, "parents"); !absent(parents)) {
-        for (const element item : read_array(*parents, "parents", where)) {
-            require_object(item, "parents", where);
-            el->parent_chain.push_back({read_text(item, "name", {}, where), read_text(item, "automation_id", {}, where),
-                                        read_text(item, "control_type", {}, where),
-                                        read_text(item, "class_name", {}, where),
-                                        read_text(item, "framework_id", {}, where)});
-        }
-    }
-    if (const auto locators = member(object, "locators"); !absent(locators)) {
-        for (const element item : read_array(*locators, "locators", where)) {
-            require_object(item, "locators", where);
-            LocatorCandidate candidate;
-            candidate.locator = read_text(item, "locator", {}, where);
-            if (!absent(member(item, "matches"))) {
-                const double matches = read_number(item, "matches", 0.0, where);
-                if (!(matches >= 0 && matches <= 1e6) || matches != std::trunc(matches))
-                    fail(where, "\"matches\" deve ser um número inteiro");
-                candidate.matches = static_cast<int>(matches);
+    Keeper keeper(el->kept_members);
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        std::string* text = key == "name"                 ? &el->name
+                            : key == "automation_id"      ? &el->automation_id
+                            : key == "control_type"       ? &el->control_type
+                            : key == "class_name"         ? &el->class_name
+                            : key == "framework_id"       ? &el->framework_id
+                            : key == "localized_type"     ? &el->localized_control_type
+                            : key == "help_text"          ? &el->help_text
+                            : key == "accelerator_key"    ? &el->accelerator_key
+                            : key == "access_key"         ? &el->access_key
+                            : key == "aria_role"          ? &el->aria_role
+                            : key == "value"              ? &el->value
+                            : key == "legacy_description" ? &el->legacy_description
+                            : key == "locators_note"      ? &el->locators_note
+                                                          : nullptr;
+        if (text) {
+            *text = read_text(value, key, {}, where);
+        } else if (key == "is_enabled") {
+            el->is_enabled = read_bool(value, key, true, where);
+        } else if (key == "is_read_only") {
+            el->is_read_only = read_bool(value, key, false, where);
+        } else if (key == "patterns") {
+            const json_type type = type_of(value);
+            if (type != json_type::null) {
+                if (type != json_type::object) fail(where, "\"patterns\" deve ser um objeto");
+                el->patterns = kept_value(value);
             }
-            if (!candidate.locator.empty()) el->locators.push_back(std::move(candidate));
+        } else if (key == "parents") {
+            el->parent_chain.clear();
+            read_items(value, key, where,
+                       [&](od::value& item) { el->parent_chain.push_back(read_parent(item, where)); });
+        } else if (key == "locators") {
+            el->locators.clear();
+            read_items(value, key, where, [&](od::value& item) {
+                if (auto candidate = read_locator(item, where)) el->locators.push_back(std::move(*candidate));
+            });
+        } else if (key != "locator") {
+            keeper.keep(key, value);
+            return;
         }
-    }
-    el->locators_note = read_text(object, "locators_note", {}, where);
+        keeper.known(key);
+    });
     return el;
 }
 
-ActionPtr read_action(const element& object, std::size_t index) {
+bool is_click(ActionType type) {
+    return type == ActionType::CLICK || type == ActionType::DOUBLE_CLICK || type == ActionType::RIGHT_CLICK;
+}
+
+// The members of an action the program knows; each action is read member
+// by member, so the name is looked at once.
+enum class ActionKey : unsigned {
+    type,
+    timestamp,
+    window_title,
+    window_locator,
+    screenshot_path,
+    x,
+    y,
+    rel_x,
+    rel_y,
+    window_rect,
+    element,
+    variable,
+    text,
+    field_note,
+    keys,
+    wait_seconds,
+    app_title,
+    process_name,
+    focused_window,
+    clipboard_content,
+    clipboard_operation,
+    other,
+};
+
+ActionKey action_key(std::string_view key) {
+    using enum ActionKey;
+    const auto is = [&](std::string_view name, ActionKey id) { return key == name ? id : other; };
+    switch (key.size()) {
+        case 1: return key[0] == 'x' ? x : key[0] == 'y' ? y : other;
+        case 4: return key == "type" ? type : key == "text" ? text : is("keys", keys);
+        case 5: return key == "rel_x" ? rel_x : is("rel_y", rel_y);
+        case 7: return is("element", element);
+        case 8: return is("variable", variable);
+        case 9: return key == "timestamp" ? timestamp : is("app_title", app_title);
+        case 10: return is("field_note", field_note);
+        case 11: return is("window_rect", window_rect);
+        case 12:
+            return key == "window_title"   ? window_title
+                   : key == "wait_seconds" ? wait_seconds
+                                           : is("process_name", process_name);
+        case 14: return key == "window_locator" ? window_locator : is("focused_window", focused_window);
+        case 15: return is("screenshot_path", screenshot_path);
+        case 17: return is("clipboard_content", clipboard_content);
+        case 19: return is("clipboard_operation", clipboard_operation);
+        default: return other;
+    }
+}
+
+constexpr unsigned bit(ActionKey key) {
+    return 1u << static_cast<unsigned>(key);
+}
+
+// Whether the writer writes `key` for an action of `type`; the others are
+// kept as they were.
+bool written_for(ActionType action_type, ActionKey key) {
+    using enum ActionKey;
+    constexpr unsigned common =
+        bit(type) | bit(timestamp) | bit(window_title) | bit(window_locator) | bit(screenshot_path);
+    unsigned own = 0;
+    switch (action_type) {
+        case ActionType::CLICK:
+        case ActionType::DOUBLE_CLICK:
+        case ActionType::RIGHT_CLICK:
+            own = bit(x) | bit(y) | bit(rel_x) | bit(rel_y) | bit(window_rect) | bit(element);
+            break;
+        case ActionType::TYPE_TEXT: own = bit(variable) | bit(text) | bit(field_note); break;
+        case ActionType::PRESS_KEYS: own = bit(keys); break;
+        case ActionType::SCROLL: break;
+        case ActionType::WAIT: own = bit(wait_seconds); break;
+        case ActionType::APP_OPENED: own = bit(app_title) | bit(process_name); break;
+        case ActionType::WINDOW_FOCUS: own = bit(focused_window); break;
+        case ActionType::CLIPBOARD: own = bit(clipboard_content) | bit(clipboard_operation); break;
+    }
+    return key != other && ((common | own) & bit(key)) != 0;
+}
+
+// Reads one member into the action; members the action does not take are
+// left alone. `title` receives the titles the writer repeats under other
+// names.
+void read_action_member(RecordedAction& action, ActionKey id, std::string_view key, od::value& value,
+                        std::string& title, const std::string& where) {
+    const ActionType type = action.action_type;
+    switch (id) {
+        case ActionKey::type:
+        case ActionKey::other: break;
+        case ActionKey::timestamp: action.timestamp = read_number(value, key, 0.0, where); break;
+        case ActionKey::x: action.x = read_int(value, key, where); break;
+        case ActionKey::y: action.y = read_int(value, key, where); break;
+        case ActionKey::rel_x:
+            if (is_click(type)) action.rel_x = read_int(value, key, where);
+            break;
+        case ActionKey::rel_y:
+            if (is_click(type)) action.rel_y = read_int(value, key, where);
+            break;
+        case ActionKey::window_rect:
+            if (is_click(type) && type_of(value) != json_type::null) action.window_rect = read_rect(value, where);
+            break;
+        case ActionKey::window_title: action.window_title = read_text(value, key, {}, where); break;
+        case ActionKey::window_locator:
+            if (auto locator = read_text(value, key, {}, where); !locator.empty())
+                action.set_window_locator(std::move(locator));
+            break;
+        case ActionKey::text: action.text = read_text(value, key, {}, where); break;
+        case ActionKey::field_note:
+            if (type == ActionType::TYPE_TEXT) action.field_note = read_text(value, key, {}, where);
+            break;
+        case ActionKey::keys: action.keys = read_text_list(value, key, where); break;
+        case ActionKey::screenshot_path: action.screenshot_path = read_text(value, key, {}, where); break;
+        case ActionKey::wait_seconds: action.wait_seconds = read_number(value, key, 2.0, where); break;
+        case ActionKey::element:
+            if (is_click(type) && type_of(value) != json_type::null) action.set_element(read_element(value, where));
+            break;
+        case ActionKey::variable:
+            action.is_variable = true;
+            action.variable_name = read_text(value, key, {}, where);
+            break;
+        case ActionKey::app_title:
+            if (type == ActionType::APP_OPENED) title = read_text(value, key, {}, where);
+            break;
+        case ActionKey::focused_window:
+            if (type == ActionType::WINDOW_FOCUS) title = read_text(value, key, {}, where);
+            break;
+        case ActionKey::process_name:
+            if (type == ActionType::APP_OPENED) action.text = read_text(value, key, {}, where);
+            break;
+        case ActionKey::clipboard_content:
+            if (type == ActionType::CLIPBOARD) action.text = read_text(value, key, {}, where);
+            break;
+        case ActionKey::clipboard_operation:
+            if (type == ActionType::CLIPBOARD) action.keys = {read_text(value, key, "copy", where)};
+            break;
+    }
+}
+
+// A value that is kept and also read, from its own text.
+template <class Read>
+void read_from_text(const Json& value, Read read) {
+    thread_local od::parser parser;
+    const simdjson::padded_string text("[" + value.dump() + "]");
+    od::document document = take(parser.iterate(text));
+    for (auto item : take(document.get_array())) {
+        od::value v = take(std::move(item));
+        read(v);
+        return;
+    }
+}
+
+ActionPtr read_action(od::value& v, std::size_t index) {
     const std::string where = "ação " + std::to_string(index + 1);
-    if (object.type() != element_type::OBJECT) fail(where, "não é um objeto");
-    const auto type_value = member(object, "type");
-    if (!type_value) fail(where, "falta a chave \"type\"");
-    std::string_view type_text;
-    if (type_value->get(type_text) != simdjson::SUCCESS)
-        fail(where, simdjson::minify(*type_value) + " não é um tipo de ação");
+    if (type_of(v) != json_type::object) fail(where, "não é um objeto");
+    od::object object = take(v.get_object());
+
+    // The type first, wherever it stands: it says which members are known.
+    od::value type_value;
+    if (const auto error = object.find_field_unordered("type").get(type_value); error != simdjson::SUCCESS) {
+        if (error == simdjson::NO_SUCH_FIELD) fail(where, "falta a chave \"type\"");
+        invalid_json(error);
+    }
+    if (type_of(type_value) != json_type::string)
+        fail(where, std::string(raw_text(type_value)) + " não é um tipo de ação");
+    const std::string_view type_text = take(type_value.get_string());
     const auto type = action_type_from_value(type_text);
     if (!type) fail(where, Json(type_text).dump() + " não é um tipo de ação");
+    take(object.reset());
 
-    auto action = std::make_shared<RecordedAction>(*type, read_number(object, "timestamp", 0.0, where));
-    action->x = read_int(object, "x", where);
-    action->y = read_int(object, "y", where);
-    action->window_title = read_text(object, "window_title", {}, where);
-    if (auto locator = read_text(object, "window_locator", {}, where); !locator.empty())
-        action->set_window_locator(std::move(locator));
-    action->text = read_text(object, "text", {}, where);
-    if (*type == ActionType::TYPE_TEXT) action->field_note = read_text(object, "field_note", {}, where);
-    action->keys = read_text_list(object, "keys", where);
-    action->screenshot_path = read_text(object, "screenshot_path", {}, where);
-    action->wait_seconds = read_number(object, "wait_seconds", 2.0, where);
-    const bool click =
-        *type == ActionType::CLICK || *type == ActionType::DOUBLE_CLICK || *type == ActionType::RIGHT_CLICK;
-    if (const auto el = member(object, "element"); click && !absent(el)) {
-        require_object(*el, "element", where);
-        action->set_element(read_element(*el, where));
-    }
-    if (member(object, "variable")) {
-        action->is_variable = true;
-        action->variable_name = read_text(object, "variable", {}, where);
-    }
+    auto action = std::make_shared<RecordedAction>(*type, 0.0);
+    Keeper keeper(action->kept_members);
+    std::string title;
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        const ActionKey id = action_key(key);
+        if (written_for(*type, id)) {
+            read_action_member(*action, id, key, value, title, where);
+            keeper.known(key);
+        } else {
+            keeper.keep(key, value);
+            // Read as well when the action takes it (a scroll's direction).
+            if (id != ActionKey::other)
+                read_from_text(action->kept_members.back().value,
+                               [&](od::value& copy) { read_action_member(*action, id, key, copy, title, where); });
+        }
+    });
+    if (action->window_title.empty()) action->window_title = std::move(title);
     return action;
 }
 
-VariableBinding read_variable(const element& object, std::size_t index) {
+VariableBinding read_variable(od::value& v, std::size_t index) {
     const std::string where = "variável " + std::to_string(index + 1);
-    if (object.type() != element_type::OBJECT) fail(where, "não é um objeto");
-    if (absent(member(object, "name"))) fail(where, "falta a chave \"name\"");
+    if (type_of(v) != json_type::object) fail(where, "não é um objeto");
+    od::object object = take(v.get_object());
     VariableBinding binding;
-    binding.name = read_text(object, "name", {}, where);
-    binding.label = read_text(object, "label", binding.name, where);
-    binding.var_type = read_text(object, "type", "config", where);
+    bool has_name = false;
+    std::optional<std::string> label;
+    Keeper keeper(binding.kept_members);
+    for_each_member(object, [&](std::string_view key, od::value& value) {
+        if (key == "name") {
+            has_name = type_of(value) != json_type::null;
+            binding.name = read_text(value, key, {}, where);
+        } else if (key == "label") {
+            if (type_of(value) != json_type::null) label = read_text(value, key, {}, where);
+        } else if (key == "type") {
+            binding.var_type = read_text(value, key, "config", where);
+        } else {
+            keeper.keep(key, value);
+            return;
+        }
+        keeper.known(key);
+    });
+    if (!has_name) fail(where, "falta a chave \"name\"");
+    binding.label = label ? std::move(*label) : binding.name;
     return binding;
+}
+
+// The list of a document member; null is no list.
+template <class Each>
+void read_list(od::value& v, std::string_view key, Each each) {
+    const json_type type = type_of(v);
+    if (type == json_type::null) return;  // a missing list
+    if (type != json_type::array) fail("", key_name(key) + " deve ser uma lista");
+    std::size_t i = 0;
+    for (auto item : take(v.get_array())) {
+        od::value value = take(std::move(item));
+        each(value, i++);
+    }
 }
 
 }  // namespace
 
 Recording recording_from_json(std::string_view text) {
-    simdjson::dom::parser parser;
-    const simdjson::padded_string padded(text);
-    element document;
-    if (const auto error = parser.parse(padded).get(document); error != simdjson::SUCCESS)
-        throw RecordingFormatError(std::string("JSON inválido: ") + simdjson::error_message(error));
-    if (document.type() != element_type::OBJECT) fail("", "o documento não é um objeto JSON");
+    od::parser parser;
+    // The text with the padding the parser reads past its end.
+    std::string buffer;
+    buffer.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    buffer.assign(text);
+    buffer.append(simdjson::SIMDJSON_PADDING, '\0');
+    od::document document =
+        take(parser.iterate(simdjson::padded_string_view(buffer.data(), text.size(), buffer.size())));
+    od::json_type root_type;
+    if (const auto error = document.type().get(root_type); error != simdjson::SUCCESS) invalid_json(error);
+    if (root_type != json_type::object) fail("", "o documento não é um objeto JSON");
+    od::object root = take(document.get_object());
 
     Recording recording;
-    recording.name = read_text(document, "name", "Importada", "");
-    recording.description = read_text(document, "description", {}, "");
-    if (const auto list = read_list(document, "actions")) {
-        std::size_t i = 0;
-        for (const element item : *list) recording.add_action(read_action(item, i++));
-    }
-    if (const auto list = read_list(document, "variables")) {
-        std::size_t i = 0;
-        for (const element item : *list) recording.variables.push_back(read_variable(item, i++));
-    }
+    recording.name = "Importada";
+    Keeper keeper(recording.kept_members);
+    for_each_member(root, [&](std::string_view key, od::value& value) {
+        if (key == "name") {
+            recording.name = read_text(value, key, "Importada", "");
+        } else if (key == "actions") {
+            read_list(value, key, [&](od::value& item, std::size_t i) { recording.add_action(read_action(item, i)); });
+        } else if (key == "variables") {
+            read_list(value, key,
+                      [&](od::value& item, std::size_t i) { recording.variables.push_back(read_variable(item, i)); });
+        } else {
+            // Not written by this program, but read for the upload's text.
+            keeper.keep(key, value);
+            if (key == "description") {
+                const Json& kept = recording.kept_members.back().value;
+                if (kept.is_string())
+                    recording.description = kept.get<std::string>();
+                else if (!kept.is_null())
+                    fail("", "\"description\" deve ser um texto");
+            }
+            return;
+        }
+        keeper.known(key);
+    });
+    if (document.current_location().error() != simdjson::OUT_OF_BOUNDS) invalid_json(simdjson::TRAILING_CONTENT);
+
     // Typed text bound to a secret was typed into a password field.
     for (const auto& binding : recording.variables) {
         if (binding.var_type != "secret") continue;

@@ -47,7 +47,7 @@ TEST_F(SecretVariablesTest, FromTheFieldToTheRequestAndThePlatform) {
     ASSERT_EQ(recording.action_count(), 4u);
     EXPECT_EQ(recording.action_at(0)->text, "maria");
     EXPECT_EQ(action_line(*recording.action_at(2)), "[TXT] Type \"••••••\"");
-    EXPECT_EQ(recording.variables, (std::vector<VariableBinding>{{"SENHA", "Senha", "secret", true, ""}}));
+    EXPECT_EQ(recording.variables, (std::vector<VariableBinding>{{"SENHA", "Senha", "secret", true, "", {}}}));
 
     // The document holds the variable, never the text, and reads back as a secret.
     const std::string document = recording.to_json(true);
@@ -67,7 +67,7 @@ TEST_F(SecretVariablesTest, FromTheFieldToTheRequestAndThePlatform) {
     bind_secret_variables(back);
     EXPECT_EQ(back.variables.size(), 1u);
     ASSERT_TRUE(mark_action_as_variable(back, 2, "SENHA_BANCO"));
-    EXPECT_EQ(back.variables.back(), (VariableBinding{"SENHA_BANCO", "Senha Banco", "secret", true, ""}));
+    EXPECT_EQ(back.variables.back(), (VariableBinding{"SENHA_BANCO", "Senha Banco", "secret", true, "", {}}));
     const auto schema = upload_variable_schema(&back);
     ASSERT_TRUE(schema);
     EXPECT_EQ(schema->back()["type"], "secret");

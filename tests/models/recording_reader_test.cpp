@@ -29,7 +29,7 @@ TEST(RecordingReaderTest, DefaultsForMissingMembers) {
     EXPECT_EQ(one.action_at(2)->x, 10);
     EXPECT_EQ(one.action_at(2)->y, -3);
     EXPECT_EQ(one.action_at(2)->screenshot_path, "/s.png");
-    EXPECT_EQ(one.variables.at(0), (VariableBinding{"cpf", "cpf", "config", true, ""}));
+    EXPECT_EQ(one.variables.at(0), (VariableBinding{"cpf", "cpf", "config", true, "", {}}));
 }
 
 TEST(RecordingReaderTest, RejectsWhatIsNotARecordingWithTheCause) {

@@ -92,7 +92,7 @@ Recording sample_recording() {
     paste->keys = {"paste"};
     r.add_action(paste);
 
-    r.variables.push_back({"cpf_cliente", "Cpf Cliente", "config", false, "x"});
+    r.variables.push_back({"cpf_cliente", "Cpf Cliente", "config", false, "x", {}});
     return r;
 }
 
@@ -140,7 +140,7 @@ TEST(RecordingDocumentTest, TextThatIsNotUtf8IsWrittenWithReplacementCharacters)
     EXPECT_NE(r.to_json().find("\"text\": \"caf\xEF\xBF\xBD\""), std::string::npos);
 }
 
-TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
+TEST(RecordingDocumentTest, RoundTripKeepsAllButTheTextsTheFormatHasNoPlaceFor) {
     const Recording original = sample_recording();
     const Recording read = recording_from_json(original.to_json());
     EXPECT_EQ(read.name, original.name);
@@ -150,8 +150,8 @@ TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
     const auto click = read.action_at(0);
     EXPECT_EQ(click->timestamp, 1700000000.25);
     EXPECT_EQ(click->x, 120);
-    EXPECT_EQ(click->rel_x, 0);
-    EXPECT_FALSE(click->window_rect);
+    EXPECT_EQ(click->rel_x, original.action_at(0)->rel_x);
+    EXPECT_EQ(click->window_rect, original.action_at(0)->window_rect);
     // The element is read back with what is written of it.
     ASSERT_NE(click->element(), nullptr);
     EXPECT_EQ(click->element()->automation_id, "btnSalvar");
@@ -167,18 +167,66 @@ TEST(RecordingDocumentTest, RoundTripKeepsAndLosesWhatTheFormatSays) {
     EXPECT_EQ(read.action_at(6)->display_text(), "Scroll down");
     EXPECT_EQ(read.action_at(7)->wait_seconds, 2.0);
     EXPECT_EQ(read.action_at(8)->window_title, "Bloco de Notas");
-    EXPECT_EQ(read.action_at(8)->text, "");  // process_name is not read back
-    EXPECT_EQ(read.action_at(11)->keys, std::vector<std::string>{});
+    EXPECT_EQ(read.action_at(8)->text, "notepad.exe");                  // from "process_name"
+    EXPECT_EQ(read.action_at(10)->text, original.action_at(10)->text);  // from "clipboard_content"
+    EXPECT_EQ(read.action_at(11)->keys, std::vector<std::string>{"paste"});
     ASSERT_EQ(read.variables.size(), 1u);
-    EXPECT_EQ(read.variables[0], (VariableBinding{"cpf_cliente", "Cpf Cliente", "config", true, ""}));
+    EXPECT_EQ(read.variables[0], (VariableBinding{"cpf_cliente", "Cpf Cliente", "config", true, "", {}}));
 
-    // Written again, the losses show and nothing else changes.
-    const Json again = read.to_dict();
-    EXPECT_EQ(again["actions"][0]["rel_x"], 0);
-    EXPECT_EQ(again["actions"][0]["element"], original.to_dict()["actions"][0]["element"]);
-    EXPECT_EQ(again["actions"][10]["clipboard_content"], "");
-    EXPECT_EQ(again["actions"][11]["clipboard_operation"], "copy");
-    EXPECT_EQ(recording_from_dict(again).to_json(), read.to_json());
+    // Written again, the document is the one read.
+    EXPECT_EQ(read.to_json(), original.to_json());
+    EXPECT_EQ(recording_from_dict(read.to_dict()).to_json(), read.to_json());
+}
+
+// A document from another tool or a later version: every member the
+// program does not know comes back unchanged and in its place, at every
+// level, also after an edit; the program's own documents are unchanged.
+TEST(RecordingDocumentTest, UnknownMembersComeBackInTheirPlaces) {
+    struct Case {
+        const char* what;
+        const char* document;
+    };
+    const Case cases[] = {
+        {"top level, first, between and last",
+         R"({"versao_ferramenta": "9.1", "name": "N", "meta": {"by": ["x", 1.5, null]}, "actions": [],
+             "variables": [], "fim": true})"},
+        {"top level description, which is read too",
+         R"({"name": "N", "description": "d", "actions": [], "variables": []})"},
+        {"an action",
+         R"({"name": "N", "actions": [{"type": "press_keys", "timestamp": 1.0, "origem": "macro",
+             "window_title": "W", "keys": ["a"], "peso": 3}], "variables": []})"},
+        {"a member this program writes for other kinds of action",
+         R"({"name": "N", "actions": [{"type": "scroll", "timestamp": 1.0, "window_title": "W", "text": "up",
+             "x": 4, "y": 5}], "variables": []})"},
+        {"an element",
+         R"({"name": "N", "actions": [{"type": "click", "timestamp": 1.0, "window_title": "W", "x": 1, "y": 2,
+             "rel_x": 0, "rel_y": 0, "element": {"name": "OK", "automation_id": "", "control_type": "ButtonControl",
+             "class_name": "", "locator": "name:OK and type:ButtonControl", "framework_id": "", "localized_type": "",
+             "is_enabled": true, "xpath": "/a/b", "patterns": {"invoke": true}}}], "variables": []})"},
+        {"a variable",
+         R"({"name": "N", "actions": [], "variables": [{"name": "cpf", "required": false, "label": "Cpf",
+             "type": "config", "default_value": "0"}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Json original = Json::parse(c.document);
+        const Recording read = recording_from_json(c.document);
+        EXPECT_EQ(Json::parse(read.to_json()).dump(), original.dump());
+        EXPECT_EQ(read.to_dict().dump(), original.dump());
+    }
+
+    // An edit loses only what it changes.
+    Recording edited = recording_from_json(cases[2].document);
+    edited.add_action(std::make_shared<RecordedAction>(ActionType::WAIT, 2.0));
+    edited.remove_action(1);
+    EXPECT_EQ(edited.action_at(0)->kept_members.size(), 2u);
+    const Json written = Json::parse(edited.to_json());
+    EXPECT_EQ(written["actions"][0]["origem"], "macro");
+    EXPECT_EQ(written["actions"][0]["peso"], 3);
+
+    // The program's own document is written byte for byte as before.
+    const Recording own = sample_recording();
+    EXPECT_EQ(recording_from_json(own.to_json()).to_json(), own.to_json());
 }
 
 // Locators and the window's locator come after every other member, only

@@ -182,7 +182,7 @@ TEST_F(ElementInspectorTest, FailuresOfTheMainReadsEndTheInspection) {
     n.failing_properties = {Property::ClassName};
     tree.add(n);
     EXPECT_FALSE(inspect(1, 1));
-    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\[INSPECT\] \(1,1\) \d+ms FAILED\n)"))) << err;
+    EXPECT_TRUE(std::regex_match(err, std::regex(R"(\[INSPECT\] \(1,1\) \d+ms FAILED: property failed\n)"))) << err;
 
     Node m = node("ButtonControl", "OK", {20, 0, 30, 10});
     m.control_type_fails = true;
