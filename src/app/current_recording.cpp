@@ -22,6 +22,8 @@ bool CurrentRecording::holds(const ActionPtr& action) const {
 void CurrentRecording::set(Recording recording, std::filesystem::path document) {
     _recording = std::move(recording);
     _document = std::move(document);
+    _edits.clear();
+    _done = 0;
 }
 
 void CurrentRecording::open(const std::filesystem::path& path) {
@@ -44,11 +46,67 @@ void CurrentRecording::save() {
 }
 
 bool CurrentRecording::delete_action(std::ptrdiff_t index) {
-    return _recording && delete_recorded_action(*_recording, index);
+    if (!_recording || index < 0) return false;
+    const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
+    if (!action || !delete_recorded_action(*_recording, index)) return false;
+    _record({"remoção da ação " + std::to_string(index + 1),
+             [index, action](Recording& r) { r.insert_action(index, action); },
+             [index](Recording& r) { r.remove_action(index); }});
+    return true;
 }
 
+namespace {
+
+// What marking a variable changes: the action's mark and the bindings.
+struct VariableState {
+    bool is_variable = false;
+    std::string name;
+    std::vector<VariableBinding> bindings;
+
+    static VariableState of(const Recording& r, const RecordedAction& action) {
+        return {action.is_variable, action.variable_name, r.variables};
+    }
+    void put(Recording& r, RecordedAction& action) const {
+        action.is_variable = is_variable;
+        action.variable_name = name;
+        r.variables = bindings;
+    }
+};
+
+}  // namespace
+
 bool CurrentRecording::mark_variable(std::ptrdiff_t index, const std::string& name) {
-    return _recording && mark_action_as_variable(*_recording, index, name);
+    if (!_recording || index < 0) return false;
+    const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
+    if (!action) return false;
+    const VariableState before = VariableState::of(*_recording, *action);
+    if (!mark_action_as_variable(*_recording, index, name)) return false;
+    const VariableState after = VariableState::of(*_recording, *action);
+    _record({"variável da ação " + std::to_string(index + 1),
+             [action, before](Recording& r) { before.put(r, *action); },
+             [action, after](Recording& r) { after.put(r, *action); }});
+    return true;
+}
+
+void CurrentRecording::_record(Edit edit) {
+    _edits.resize(_done);  // what was undone can no longer be redone
+    _edits.push_back(std::move(edit));
+    if (_edits.size() > MAX_UNDO) _edits.erase(_edits.begin());
+    _done = _edits.size();
+}
+
+std::optional<std::string> CurrentRecording::undo() {
+    if (!_recording || !can_undo()) return std::nullopt;
+    const Edit& edit = _edits[--_done];
+    edit.undo(*_recording);
+    return edit.description;
+}
+
+std::optional<std::string> CurrentRecording::redo() {
+    if (!_recording || !can_redo()) return std::nullopt;
+    const Edit& edit = _edits[_done++];
+    edit.redo(*_recording);
+    return edit.description;
 }
 
 void CurrentRecording::recover(UnfinishedRecording found) {

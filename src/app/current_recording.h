@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "models/recording.h"
 #include "recorder/recording_journal.h"
@@ -44,9 +45,21 @@ public:
     void save();
 
     // Edits; false (and nothing changed) for an index outside the recording.
-    // They do not save: the caller does, to report a failure.
+    // They do not save: the caller does, to report a failure. Each can be
+    // undone and redone.
     bool delete_action(std::ptrdiff_t index);
     bool mark_variable(std::ptrdiff_t index, const std::string& name);
+
+    // The edit history of this recording: the last MAX_UNDO edits, emptied
+    // when another recording becomes current. Undo and redo change the
+    // recording (the caller saves) and return what they took back or did
+    // again, as the status line says it ("remoção da ação 3"); nothing when
+    // there is nothing to undo or redo.
+    static constexpr std::size_t MAX_UNDO = 100;
+    std::optional<std::string> undo();
+    std::optional<std::string> redo();
+    bool can_undo() const { return _done > 0; }
+    bool can_redo() const { return _done < _edits.size(); }
 
     // A recording left behind in a journal becomes the current one (its
     // stop time the last action's, its secret variables bound) and is saved
@@ -56,7 +69,16 @@ public:
     void recover(UnfinishedRecording found);
 
 private:
+    struct Edit {
+        std::string description;
+        std::function<void(Recording&)> undo;
+        std::function<void(Recording&)> redo;
+    };
+    void _record(Edit edit);
+
     std::function<std::filesystem::path()> _recordings_dir;
+    std::vector<Edit> _edits;  // oldest first
+    std::size_t _done = 0;     // edits in effect; those after them can be redone
     std::optional<Recording> _recording;
     std::filesystem::path _document;
 };

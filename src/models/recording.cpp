@@ -2,6 +2,7 @@
 
 #include "models/json_writers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ombrix {
@@ -302,6 +303,13 @@ void Recording::remove_action(std::ptrdiff_t index) {
     std::lock_guard guard(_lock);
     if (index < 0 || static_cast<std::size_t>(index) >= _actions.size()) return;
     _actions.erase(_actions.begin() + index);
+}
+
+void Recording::insert_action(std::ptrdiff_t index, ActionPtr action) {
+    if (!action) return;
+    std::lock_guard guard(_lock);
+    const auto at = std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(_actions.size()));
+    _actions.insert(_actions.begin() + at, std::move(action));
 }
 
 std::size_t Recording::action_count() const {

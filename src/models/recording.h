@@ -56,6 +56,9 @@ public:
     void add_action(ActionPtr action);
     // Out-of-range indexes are ignored.
     void remove_action(std::ptrdiff_t index);
+    // Puts `action` at `index` (at the end when past it); a null action is
+    // ignored.
+    void insert_action(std::ptrdiff_t index, ActionPtr action);
     std::size_t action_count() const;
     // The action at `index`, or null when out of range.
     ActionPtr action_at(std::size_t index) const;

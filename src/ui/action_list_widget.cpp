@@ -116,10 +116,14 @@ void ActionListWidget::request_mark_variable(int index) {
     connect(dialog, &QDialog::finished, this, [self, dialog, action, index] {
         if (!self || !dialog->result()) return;
         const std::string name = dialog->result()->toStdString();
-        // The action itself is marked; the owner registers the variable.
-        action->is_variable = true;
-        action->variable_name = name;
-        if (self->_on_variable_change) self->_on_variable_change(index, name);
+        // The owner marks the action and registers the variable (as one
+        // edit it can undo); without one the action is marked here.
+        if (self->_on_variable_change) {
+            self->_on_variable_change(index, name);
+        } else {
+            action->is_variable = true;
+            action->variable_name = name;
+        }
         if (self) self->rebuild();
     });
     dialog->show();  // application modal, set by the dialog

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -99,6 +101,13 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
     const QString icon = QString::fromStdString(path_utf8(application_base_dir() / "assets" / "icon.ico"));
     if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
     build_layout();
+    // Text fields keep their own Ctrl+Z while they have the focus.
+    const auto shortcut = [this](const QKeySequence& keys, void (RecorderApp::*command)()) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, command);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &RecorderApp::undo_edit);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &RecorderApp::redo_edit);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &RecorderApp::redo_edit);
     _sync_platform_client();
     // The native handle exists once the window has been shown and mapped;
     // 200 ms after start it is, and a recording started later excludes it.

@@ -99,6 +99,11 @@ public:
     void _on_stop_chord();
     void _handle_delete_action(int index);
     void _handle_variable_change(int index, const std::string& name);
+    // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: the list's last edit taken back
+    // or done again, saved like any edit. Nothing while recording.
+    void undo_edit();
+    void redo_edit();
+    void step_through_history(bool back);
     void _sync_platform_client();
 
     void _set_status(const QString& text, const QColor& color = QColor(TEXT_MUTED));

@@ -286,6 +286,24 @@ void RecorderApp::_handle_delete_action(int index) {
     save_after_edit();
 }
 
+void RecorderApp::undo_edit() {
+    step_through_history(true);
+}
+
+void RecorderApp::redo_edit() {
+    step_through_history(false);
+}
+
+void RecorderApp::step_through_history(bool back) {
+    if (_is_recording || _finishing) return;
+    const auto step = back ? _current.undo() : _current.redo();
+    if (!step) return;
+    show_recording_actions();
+    _update_generate_button();
+    _set_status((back ? QStringLiteral("Desfeito: ") : QStringLiteral("Refeito: ")) + qs(*step));
+    save_after_edit();
+}
+
 void RecorderApp::_handle_variable_change(int index, const std::string& name) {
     if (!_current.mark_variable(index, name)) return;
     show_recording_actions();

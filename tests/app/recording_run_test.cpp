@@ -261,5 +261,64 @@ TEST(CurrentRecordingTest, SavesEditsAndRecovery) {
     fs::remove_all(dir);
 }
 
+// The edit history: undo and redo walk it both ways, a new edit drops what
+// was undone, it holds the last MAX_UNDO edits and starts again with
+// another recording.
+TEST(CurrentRecordingTest, EditsCanBeUndoneAndRedone) {
+    CurrentRecording current([] { return fs::temp_directory_path(); });
+    Recording r;
+    for (const char* text : {"a", "b", "c"}) {
+        auto typed = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, 1.0);
+        typed->text = text;
+        r.add_action(typed);
+    }
+    current.set(r);
+    const auto texts = [&] {
+        std::string out;
+        for (const auto& a : current.get()->actions()) out += a->is_variable ? "$" + a->variable_name : a->text;
+        return out;
+    };
+    EXPECT_FALSE(current.undo());
+
+    ASSERT_TRUE(current.delete_action(1));
+    ASSERT_TRUE(current.mark_variable(1, "NOME"));
+    ASSERT_TRUE(current.mark_variable(1, "OUTRO"));  // renamed
+    EXPECT_EQ(texts(), "a$OUTRO");
+    ASSERT_EQ(current.get()->variables.size(), 2u);
+
+    struct Step {
+        bool back;
+        const char* said;
+        const char* texts;
+        std::size_t bindings;
+    };
+    const Step steps[] = {
+        {true, "variável da ação 2", "a$NOME", 1},  {true, "variável da ação 2", "ac", 0},
+        {true, "remoção da ação 2", "abc", 0},      {false, "remoção da ação 2", "ac", 0},
+        {false, "variável da ação 2", "a$NOME", 1},
+    };
+    for (const auto& step : steps) {
+        const auto said = step.back ? current.undo() : current.redo();
+        ASSERT_TRUE(said);
+        EXPECT_EQ(*said, step.said);
+        EXPECT_EQ(texts(), step.texts);
+        EXPECT_EQ(current.get()->variables.size(), step.bindings);
+    }
+    // A new edit: what was undone is gone for good.
+    ASSERT_TRUE(current.delete_action(0));
+    EXPECT_FALSE(current.can_redo());
+    EXPECT_EQ(*current.undo(), "remoção da ação 1");
+    EXPECT_EQ(texts(), "a$NOME");
+
+    // Bounded, and cleared for another recording.
+    for (std::size_t i = 0; i < CurrentRecording::MAX_UNDO + 5; ++i) ASSERT_TRUE(current.mark_variable(1, "V"));
+    std::size_t undone = 0;
+    while (current.undo()) ++undone;
+    EXPECT_EQ(undone, CurrentRecording::MAX_UNDO);
+    current.set(r);
+    EXPECT_FALSE(current.can_undo());
+    EXPECT_FALSE(current.can_redo());
+}
+
 }  // namespace
 }  // namespace ombrix

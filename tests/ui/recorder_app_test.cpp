@@ -26,6 +26,7 @@
 #include "ui/theme.h"
 #include "ui_fixtures.h"
 #include "utils/atomic_file.h"
+#include "utils/text.h"
 
 namespace ombrix::ui {
 namespace {
@@ -365,6 +366,55 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     window->_handle_delete_action(0);
     EXPECT_FALSE(generate()->isEnabled());
     EXPECT_EQ(window->recording()->variables.size(), 2u);
+}
+
+// Delete from the keyboard, then Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z too) on
+// an opened document that has members the program does not know: the list,
+// the status line and the file follow every step, the unknown members stay.
+TEST_F(RecorderAppTest, KeyboardEditsCanBeUndoneAndRedone) {
+    open_recording(3, R"("versao_ferramenta": "9.1", )");
+    const fs::path file = dir / "gravacao.json";
+    const auto file_texts = [&] {
+        const Json doc = Json::parse(*read_file(file));
+        EXPECT_EQ(doc["versao_ferramenta"], "9.1");
+        std::string texts;
+        for (const auto& action : doc["actions"]) texts += action["text"].get<std::string>();
+        return texts;
+    };
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QListView* rows = window->action_list()->view();
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(1));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (2)"));
+    EXPECT_EQ(file_texts(), "t0t2");
+
+    struct Step {
+        Qt::KeyboardModifiers modifiers;
+        Qt::Key key;
+        const char* status;
+        const char* texts;
+    };
+    const Step steps[] = {
+        {Qt::ControlModifier, Qt::Key_Z, "Desfeito: remoção da ação 2", "t0t1t2"},
+        {Qt::ControlModifier, Qt::Key_Y, "Refeito: remoção da ação 2", "t0t2"},
+        {Qt::ControlModifier, Qt::Key_Z, "Desfeito: remoção da ação 2", "t0t1t2"},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z, "Refeito: remoção da ação 2", "t0t2"},
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(rows, step.key, step.modifiers);
+        EXPECT_EQ(status()->text(), QString::fromUtf8(step.status));
+        EXPECT_EQ(file_texts(), step.texts);
+        EXPECT_EQ(window->action_list()->model().rowCount(), static_cast<int>(std::string(step.texts).size() / 2));
+    }
+    // A name field keeps its own Ctrl+Z.
+    QLineEdit* name = child<QLineEdit>("nameEdit");
+    name->setFocus();
+    QTest::keyClicks(name, "x");
+    QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(file_texts(), "t0t2");
 }
 
 }  // namespace
