@@ -87,3 +87,21 @@ wait_for_window() {
 element_center() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/find_element.py" "$1" "$2"
 }
+
+# `wait_for CMD...` retries a check for up to 10 s; `wait_long CMD...`
+# allows 30 s, for what waits behind inspections (a sanitizer build on a
+# busy machine takes seconds for each).
+wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+wait_long() { for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+
+# `names ROLE` prints the names of this program's accessible elements of
+# that role; `has_name ROLE REGEX` tells whether one matches.
+names() { /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_names.py" Ombrix "$1"; }
+has_name() { names "$1" | grep -q -- "$2"; }
+
+# `click_element NAME ROLE` clicks the middle of that accessible element.
+click_element() {
+  local x y
+  read -r x y < <(element_center "$1" "$2") || return 1
+  xdotool mousemove --sync "$x" "$y" click 1
+}

@@ -30,18 +30,6 @@ start_desktop || { echo "FAIL - no virtual display"; exit 1; }
 export QT_QPA_PLATFORM=xcb
 TITLE="Ombrix RPA Desktop Recorder v1.0.28032026"
 
-names() { /usr/bin/python3 "$here/atspi_names.py" Ombrix "$1"; }
-# `wait_for CMD...` retries a check for up to 10 s.
-wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-# `wait_long CMD...` allows 30 s, for what waits behind inspections (a
-# sanitizer build on a busy machine takes seconds for each).
-wait_long() { for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
-has_name() { names "$1" | grep -q -- "$2"; }
-click_element() {
-  local x y
-  read -r x y < <(element_center "$1" "$2") || return 1
-  xdotool mousemove --sync "$x" "$y" click 1
-}
 start_program() {
   "$exe" >"$work/out" 2>"$work/err" &
   app=$!

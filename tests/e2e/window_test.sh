@@ -32,6 +32,39 @@ check "the window manager names it the active window" test "$((active))" = "$((i
 check "its buttons are seen through AT-SPI" test -n "$(element_center "Gerar Script" "push button")"
 check "the icon is installed beside the program" test -f "$(dirname "$exe")/assets/icon.ico"
 
+# A document from another tool, opened, edited from the keyboard and the
+# edit taken back: the file follows, and keeps what the program does not know.
+cat >"$work/outra.json" <<'JSON'
+{"versao_ferramenta": "9.1", "name": "Outra ferramenta", "actions": [
+  {"type": "type_text", "timestamp": 1.0, "text": "um", "origem": "macro"},
+  {"type": "type_text", "timestamp": 2.0, "text": "dois"},
+  {"type": "type_text", "timestamp": 3.0, "text": "tres"}], "variables": []}
+JSON
+doc_state() {
+  /usr/bin/python3 - "$work/outra.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+print(d.get("versao_ferramenta"), d["actions"][0].get("origem"), ",".join(a["text"] for a in d["actions"]))
+PY
+}
+click_element "Abrir gravação" "push button"
+chooser=$(wait_for_window "Abrir Gravação")
+check "the open chooser comes up" test -n "$chooser"
+xdotool windowactivate --sync "$chooser" type --delay 20 "$work/outra.json"
+xdotool key Return
+check "the document is listed" wait_for has_name label '^Acoes Gravadas (3)$'
+# The first row gets the focus from a click on it; Down and Delete.
+check "its rows are seen through AT-SPI" wait_for has_name "list item" '^\[TXT\] Type "um"$'
+click_element '[TXT] Type "um"' "list item"
+xdotool key Down Delete
+check "Delete removes the second row" wait_for has_name label '^Acoes Gravadas (2)$'
+file_is() { [ "$(doc_state)" = "$1" ]; }
+check "and the file loses only that action" wait_for file_is "9.1 macro um,tres"
+xdotool key ctrl+z
+check "Ctrl+Z brings it back" wait_for has_name label '^Acoes Gravadas (3)$'
+check "the status line says what was undone" wait_for has_name label '^Desfeito: remoção da ação 2$'
+check "and the file has it again" test "$(doc_state)" = "9.1 macro um,dois,tres"
+
 # Alt+F4: the window manager asks the window to close (WM_DELETE_WINDOW).
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 rc=""
