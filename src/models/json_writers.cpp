@@ -1,5 +1,6 @@
 #include "models/json_writers.h"
 
+#include <array>
 #include <charconv>
 
 #include "utils/utf8.h"
@@ -19,15 +20,34 @@ Json* JsonBuilder::_place(Json v) {
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
-    const std::string clean = utf8_valid(text) ? std::string() : utf8_sanitize(text);
-    const std::string_view s = clean.empty() ? text : std::string_view(clean);
+    // One pass: plain ASCII is copied in stretches, escapes are written,
+    // multi-byte characters are checked as they come and an ill-formed
+    // sequence becomes U+FFFD.
+    static constexpr auto plain = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return table;
+    }();
     out += '"';
-    std::size_t run = 0;  // start of the stretch that needs no escape
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s.substr(run, i - run));
-        run = i + 1;
+    std::size_t run = 0;  // start of the stretch copied as it is
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (plain[c]) {
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            if (const std::size_t n = utf8_sequence_length(text, i)) {
+                i += n;
+                continue;
+            }
+            out.append(text.substr(run, i - run));
+            out += "\xEF\xBF\xBD";
+            run = ++i;
+            continue;
+        }
+        out.append(text.substr(run, i - run));
+        run = ++i;
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -42,7 +62,7 @@ void append_json_string(std::string& out, std::string_view text) {
                 out += HEX[c & 0xF];
         }
     }
-    out.append(s.substr(run));
+    out.append(text.substr(run));
     out += '"';
 }
 

@@ -36,6 +36,10 @@ std::size_t char_length(std::string_view s, std::size_t pos) {
 
 }  // namespace
 
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos) {
+    return sequence_length(text, pos);
+}
+
 std::size_t utf8_length(std::string_view text) {
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) ++count;
@@ -57,6 +61,10 @@ std::string utf8_ellipsize(std::string_view text, std::size_t max_chars) {
 
 bool utf8_valid(std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
         const std::size_t n = sequence_length(text, pos);
         if (n == 0) return false;
         pos += n;

@@ -20,6 +20,10 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
 // `text` cut to `max_chars` characters with "..." added when it was longer.
 std::string utf8_ellipsize(std::string_view text, std::size_t max_chars);
 
+// The length of the well-formed sequence that starts at `pos` (1 to 4), or
+// 0 when the bytes there are not one.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t pos);
+
 // True when `text` is well-formed UTF-8 (no overlongs, no surrogates).
 bool utf8_valid(std::string_view text);
 
