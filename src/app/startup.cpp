@@ -62,7 +62,7 @@ void start_up() {
     // The store lives as long as the process, like the settings that use it.
     static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
     application.config.load({settings_directory(), home_directory(), credentials.get()});
-    application.oauth_client.set_url_opener([](const std::string& url) { open_url(url); });
+    application.oauth_client.set_url_opener([](const std::string& url) { return open_url(url); });
     application.platform_client.configure(application.config.PLATFORM_API_URL.get(),
                                           application.config.PLATFORM_JWT_TOKEN.get());
 }

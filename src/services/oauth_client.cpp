@@ -254,7 +254,7 @@ std::string OAuthClient::_extract_email(const std::string& token) {
 }
 
 void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallback& on_success,
-                           const ErrorCallback& on_error) const {
+                           const ErrorCallback& on_error, const AddressCallback& on_address) const {
     const std::string platform = without_trailing_slashes(platform_url);
     std::string token;
     // Made first: on a thread that Qt did not start, the event loop brings
@@ -273,7 +273,9 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         const std::string url = login_url(platform, callback);
 
         diagnostic_line("[OAUTH] Opening browser, callback on port " + std::to_string(port));
-        if (_open_url) _open_url(url);
+        const bool started = _open_url && _open_url(url);
+        if (!started) diagnostic_line("[OAUTH] No browser could be started");
+        if (on_address) on_address(url, started);
 
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timing.limit_ms);
@@ -342,12 +344,14 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
     on_success(token, email);
 }
 
-void OAuthClient::authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error) {
+void OAuthClient::authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error,
+                               AddressCallback on_address) {
     // Detached: an attempt still waiting for the browser never delays exit.
     // The thread works on its own copy of the client, so it does not depend
     // on this object living on.
-    start_background_work([client = *this, platform_url, on_success = std::move(on_success),
-                           on_error = std::move(on_error)] { client._do_auth(platform_url, on_success, on_error); });
+    start_background_work(
+        [client = *this, platform_url, on_success = std::move(on_success), on_error = std::move(on_error),
+         on_address = std::move(on_address)] { client._do_auth(platform_url, on_success, on_error, on_address); });
 }
 
 }  // namespace ombrix

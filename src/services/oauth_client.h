@@ -13,16 +13,24 @@ class OAuthClient {
 public:
     using SuccessCallback = std::function<void(const std::string& token, const std::string& email)>;
     using ErrorCallback = std::function<void(const std::string& message)>;
-    using UrlOpener = std::function<void(const std::string& url)>;
+    // Opens the address in the browser; false when no browser could be
+    // started.
+    using UrlOpener = std::function<bool(const std::string& url)>;
+    // The sign-in address once it is known and handed to the browser, and
+    // whether a browser could be started: the user can always open it by
+    // hand.
+    using AddressCallback = std::function<void(const std::string& url, bool browser_started)>;
 
     // Starts one attempt on a background thread that never holds the
-    // program at exit, and returns at once. Exactly one callback is made,
-    // on that thread.
-    void authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error);
+    // program at exit, and returns at once. Exactly one of the success and
+    // error callbacks is made, on that thread; the address callback comes
+    // before it when the address is known.
+    void authenticate(const std::string& platform_url, SuccessCallback on_success, ErrorCallback on_error,
+                      AddressCallback on_address = {});
 
     // One attempt on the calling thread (what the background thread runs).
-    void _do_auth(const std::string& platform_url, const SuccessCallback& on_success,
-                  const ErrorCallback& on_error) const;
+    void _do_auth(const std::string& platform_url, const SuccessCallback& on_success, const ErrorCallback& on_error,
+                  const AddressCallback& on_address = {}) const;
 
     // The "email" (else "sub") of the token's payload; empty when unreadable.
     static std::string _extract_email(const std::string& token);

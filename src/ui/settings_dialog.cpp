@@ -1,9 +1,11 @@
 #include "ui/settings_dialog.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@ constexpr int FIELD_HEIGHT = 36;
 constexpr const char* SIGN_IN_TEXT = "Autenticar com Office 365";
 constexpr const char* SHOW_KEY_TEXT = "Mostrar chave";
 constexpr const char* HIDE_KEY_TEXT = "Ocultar chave";
+constexpr const char* COPY_ADDRESS_TEXT = "Copiar endereço";
 
 // A field's label; the field it names takes the label's text, without the
 // colon, as its accessible name.
@@ -208,6 +211,31 @@ void SettingsDialog::_build() {
     _status->setWordWrap(true);  // an error from the platform may be long
     add(_status, 12);
 
+    _address_row = new QWidget(this);
+    auto* address_layout = new QVBoxLayout(_address_row);
+    address_layout->setContentsMargins(0, 0, 0, 12);  // nothing while hidden
+    address_layout->setSpacing(4);
+    auto* address_line = new QHBoxLayout;
+    address_line->setSpacing(8);
+    _address = entry(11, _address_row);
+    _address->setReadOnly(true);
+    name_control(_address, "signInAddress", QStringLiteral("Endereço de autenticação"));
+    _copy_address = button(QString::fromUtf8(COPY_ADDRESS_TEXT), "secondary", 11, false, _address_row);
+    name_control(_copy_address, "copyAddressButton", _copy_address->text());
+    _copy_address->setFixedHeight(FIELD_HEIGHT);
+    address_line->addWidget(_address, 1);
+    address_line->addWidget(_copy_address);
+    address_layout->addLayout(address_line);
+    _address_hint =
+        new QLabel(QStringLiteral("Se o navegador não abrir, copie o endereço e abra-o manualmente."), _address_row);
+    _address_hint->setObjectName(QStringLiteral("signInAddressHint"));
+    _address_hint->setFont(ui_font(FontRole::Ui, 11));
+    _address_hint->setWordWrap(true);
+    set_text_color(_address_hint, QColor(TEXT_SECONDARY));
+    address_layout->addWidget(_address_hint);
+    _address_row->setVisible(false);
+    add(_address_row, 0);
+
     layout->addSpacing(8);
     add(separator(this), 12);
 
@@ -229,6 +257,8 @@ void SettingsDialog::_build() {
     connect(_toggle_key, &QPushButton::clicked, this, [this] { _toggle_key_visibility(); });
     connect(_browse_button, &QPushButton::clicked, this, [this] { _browse(); });
     connect(_sign_in, &QPushButton::clicked, this, [this] { _start_sign_in(); });
+    connect(_copy_address, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(_address->text()); });
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_save_button, &QPushButton::clicked, this, [this] { _save(); });
 }
@@ -342,12 +372,31 @@ void SettingsDialog::_start_sign_in() {
                 _sign_in_finished();
                 _show_status({message, StatusKind::Error});
             });
+        },
+        [this](const std::string& address, bool browser_started) {
+            post_to_ui(this, [this, address, browser_started] {
+                if (!_closed) _show_address(address, browser_started);
+            });
         });
 }
 
 void SettingsDialog::_sign_in_finished() {
     _sign_in->setEnabled(true);
     _sign_in->setText(QString::fromUtf8(SIGN_IN_TEXT));
+    _address_row->setVisible(false);
+    _address->clear();
+}
+
+void SettingsDialog::_show_address(const std::string& url, bool browser_started) {
+    // Only while the attempt it belongs to still waits.
+    if (_sign_in->isEnabled()) return;
+    _address->setText(qs(url));
+    _address->setCursorPosition(0);
+    _address->setToolTip(_address->text());
+    _address_row->setVisible(true);
+    if (!browser_started)
+        _show_status(
+            {"Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.", StatusKind::Warning});
 }
 
 namespace {

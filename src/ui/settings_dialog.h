@@ -49,6 +49,7 @@ private:
     void _save();
     void _start_sign_in();
     void _sign_in_finished();
+    void _show_address(const std::string& url, bool browser_started);
     void _show_status(const StatusLine& line);
 
     Config& _config;
@@ -68,6 +69,11 @@ private:
     QLineEdit* _url = nullptr;
     QPushButton* _sign_in = nullptr;
     QLabel* _status = nullptr;
+    // The sign-in address while an attempt waits, to open by hand.
+    QWidget* _address_row = nullptr;
+    QLineEdit* _address = nullptr;
+    QPushButton* _copy_address = nullptr;
+    QLabel* _address_hint = nullptr;
     QPushButton* _cancel = nullptr;
     QPushButton* _save_button = nullptr;
 };

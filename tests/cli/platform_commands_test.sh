@@ -21,8 +21,21 @@ out=$(BROWSER="/usr/bin/python3 $here/follow_redirects.py" "$exe" login --platfo
 check "login succeeds and names the user" test "$rc:$out" = "0:Autenticado como ana@exemplo.com.br"
 check "the [OAUTH] lines go to standard error, without the token" \
   bash -c "grep -q '^\[OAUTH\] Opening browser, callback on port' '$work/err' && ! grep -q '$payload' '$work/err'"
+check "the sign-in address is shown to open by hand" \
+  bash -c "grep -qx 'Abra este endereço no navegador para entrar:' '$work/err' && grep -qx 'Se o navegador não abrir, copie o endereço e abra-o manualmente.' '$work/err'"
 check "the URL and e-mail are saved to .env, the token is not" \
   bash -c "grep -qx 'PLATFORM_API_URL=$platform/' '$OMBRIX_HOME/.env' && grep -qx 'PLATFORM_AUTH_EMAIL=ana@exemplo.com.br' '$OMBRIX_HOME/.env' && ! grep -q '$payload' '$OMBRIX_HOME/.env'"
+
+# A browser that cannot be started: said at once, and the address is there
+# to open by hand while the sign-in waits.
+BROWSER=/nonexistent/browser "$exe" login --platform "$platform/" >/dev/null 2>"$work/err-nobrowser" &
+login=$!
+said() { grep -qx 'Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.' "$work/err-nobrowser"; }
+for _ in $(seq 100); do said && break; sleep 0.1; done
+check "without a browser the sign-in says so while it waits" said
+check "and shows the address" grep -q "^$platform/" "$work/err-nobrowser"
+kill "$login" 2>/dev/null
+wait "$login" 2>/dev/null
 
 cp "$here/../fixtures/scripts/valid.robot" "$work/script.robot"
 printf '{"actions": [], "variables": [{"name": "cpf", "label": "CPF"}]}' > "$work/rec.json"

@@ -47,6 +47,7 @@ Result sign_in(const std::string& platform, const std::function<void(const std::
     client.set_url_opener([&](const std::string& url) {
         result.opened.push_back(url);
         browsers.emplace_back(browse, url);
+        return true;
     });
     client._do_auth(
         platform,

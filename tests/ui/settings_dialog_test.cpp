@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -424,11 +426,13 @@ TEST_F(SettingsDialogTest, BlankUrlStopsTheSignInBeforeItStarts) {
 struct Browser {
     std::mutex lock;
     std::optional<std::string> url;
+    bool started = true;  // whether the browser "could be started"
 
     OAuthClient::UrlOpener opener() {
         return [this](const std::string& opened) {
             std::lock_guard guard(lock);
             url = opened;
+            return started;
         };
     }
     bool opened() {
@@ -477,9 +481,20 @@ TEST_P(SignInTest, SuccessStoresTheTokenAndShowsWhoSignedIn) {
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened(); }, 10'000));
     EXPECT_EQ(platform.targets.size(), 1u);  // the trimmed URL reached the platform
+    // The address, to open by hand, while the attempt waits.
+    auto* address = child<QLineEdit>(dialog, "signInAddress");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return address->isVisible(); }, 10'000));
+    EXPECT_EQ(address->text().toStdString(), *browser.url);
+    EXPECT_TRUE(address->isReadOnly());
+    EXPECT_EQ(child<QLabel>(dialog, "signInAddressHint")->text(),
+              "Se o navegador não abrir, copie o endereço e abra-o manualmente.");
+    click(child<QPushButton>(dialog, "copyAddressButton"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), *browser.url);
+    EXPECT_EQ(status->text(), "Abrindo navegador...");
     browser.follow_redirects();
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
     EXPECT_EQ(button->text(), "Autenticar com Office 365");
+    EXPECT_FALSE(address->isVisible());
     EXPECT_TRUE(status->text().startsWith(QString::fromUtf8(c.status))) << status->text().toStdString();
     EXPECT_EQ(color_name(status), c.status_color);
     EXPECT_EQ(config.PLATFORM_JWT_TOKEN.get(), token);
@@ -526,6 +541,28 @@ TEST_F(SettingsDialogTest, FailedSignInShowsThePlatformsMessageAndChangesNothing
     EXPECT_EQ(color_name(status), "#e57373");
     EXPECT_EQ(settings(), before);
     EXPECT_FALSE(fs::exists(root / ".env"));
+}
+
+// No browser could be started: the dialog says so at once and keeps
+// waiting for the address to be opened by hand.
+TEST_F(SettingsDialogTest, WithoutABrowserTheAddressIsShownAtOnce) {
+    const std::string token = jwt(R"({"email":"ana@ex.com"})");
+    FakePlatform platform(token);
+    Browser browser;
+    browser.started = false;
+    oauth.set_url_opener(browser.opener());
+    oauth.timing = {20'000, 200};
+    SettingsDialog dialog(config, oauth, &master);
+    dialog.open();
+    retype(child<QLineEdit>(dialog, "urlEdit"), QString::fromStdString(platform.url()));
+    auto* status = child<QLabel>(dialog, "signInStatus");
+    click(child<QPushButton>(dialog, "signInButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>(dialog, "signInAddress")->isVisible(); }, 10'000));
+    EXPECT_EQ(status->text(), "Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.");
+    EXPECT_EQ(color_name(status), "#ff9800");
+    browser.follow_redirects();  // the user opened it by hand
+    ASSERT_TRUE(QTest::qWaitFor([&] { return config.PLATFORM_JWT_TOKEN.get() == token; }, 10'000));
+    EXPECT_TRUE(status->text().startsWith("Autenticado como ana@ex.com"));
 }
 
 // A success after the dialog was closed (and maybe destroyed) still keeps
