@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "models/recording.h"
+#include "utils/diagnostics.h"
 #include "utils/errors.h"
 
 namespace ombrix {
@@ -27,8 +28,32 @@ using od::json_type;
     throw RecordingFormatError(where.empty() ? what : where + ": " + what);
 }
 
+// The parser's fault in the user's words; its own text goes to the
+// diagnostic lines.
+std::string portuguese(simdjson::error_code error) {
+    switch (error) {
+        case simdjson::EMPTY: return "o arquivo está vazio";
+        case simdjson::UTF8_ERROR: return "o texto não está em UTF-8 válido";
+        case simdjson::DEPTH_ERROR: return "listas ou objetos aninhados fundo demais";
+        case simdjson::STRING_ERROR:
+        case simdjson::UNCLOSED_STRING:
+        case simdjson::UNESCAPED_CHARS: return "um texto entre aspas está mal formado ou não foi fechado";
+        case simdjson::NUMBER_ERROR:
+        case simdjson::NUMBER_OUT_OF_RANGE: return "um número está mal escrito ou é grande demais";
+        case simdjson::T_ATOM_ERROR:
+        case simdjson::F_ATOM_ERROR:
+        case simdjson::N_ATOM_ERROR: return "um valor true, false ou null está mal escrito";
+        case simdjson::INCOMPLETE_ARRAY_OR_OBJECT: return "uma lista ou um objeto não foi fechado";
+        case simdjson::TRAILING_CONTENT: return "há texto depois do fim do documento";
+        case simdjson::TAPE_ERROR:
+        case simdjson::INCORRECT_TYPE:
+        default: return "a estrutura está errada (vírgulas, dois-pontos, chaves ou colchetes faltando ou sobrando)";
+    }
+}
+
 [[noreturn]] void invalid_json(simdjson::error_code error) {
-    throw RecordingFormatError(std::string("JSON inválido: ") + simdjson::error_message(error));
+    diagnostic_line(std::string("[JSON] ") + simdjson::error_message(error));
+    throw RecordingFormatError("JSON inválido: " + portuguese(error));
 }
 
 // The value of a result, or the error as invalid JSON.

@@ -1,6 +1,9 @@
 #include "ui/gui_main.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -35,6 +38,14 @@ int run_window_program(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Ombrix RPA Desktop Recorder"));
     QApplication::setApplicationVersion(QString::fromLatin1(APP_VERSION));
     set_diagnostic_sink(write_stderr_line);
+    // Qt's own dialogs and context menus ("Abrir", "Cancelar", "Nome do
+    // arquivo") speak the program's language whatever the system's is.
+    QTranslator qt_texts;
+    if (qt_texts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_texts);
+    else
+        diagnostic_line("[UI] Qt's Portuguese texts were not found; its dialogs speak English");
     apply_theme(app);
     try {
         start_up();

@@ -55,6 +55,12 @@ TEST(RecordingReaderTest, RejectsWhatIsNotARecordingWithTheCause) {
         {R"({"actions": [{"type": "wait", "wait_seconds": true}]})", "\"wait_seconds\" deve ser um número"},
         {R"({"actions": [{"type": "type_text", "variable": 7}]})", "\"variable\" deve ser um texto"},
         {R"({"variables": [{"name": "a", "type": []}]})", "\"type\" deve ser um texto"},
+        // The parser's faults in Portuguese.
+        {R"({"name": "a",, "actions": []})", "JSON inválido: a estrutura está errada"},
+        {"", "JSON inválido: o arquivo está vazio"},
+        {"{\"name\": \"caf\xE9\"}", "JSON inválido: o texto não está em UTF-8 válido"},
+        {R"({"name": "a"} {})", "JSON inválido: há texto depois do fim do documento"},
+        {R"({"actions": [{"type": "wait", "wait_seconds": 1e999}]})", "JSON inválido: um número"},
     };
     for (const auto& c : cases) {
         try {
