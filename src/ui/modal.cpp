@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "ui/theme.h"
+
 namespace ombrix::ui {
 namespace {
 
@@ -26,6 +28,13 @@ private:
 // only while the parent it was asked for still lives (a continuation whose
 // window has gone is dropped, so callers need no guard of their own).
 // They are application modal and shown without a nested event loop.
+// Shown over the middle of the window it belongs to, also when that
+// window was placed by the window manager only after the box was made.
+void show_centred(QMessageBox* box, QWidget* parent) {
+    box->show();
+    if (parent) center_over_master_later(box, parent->window());
+}
+
 class QtModal final : public Modal {
 public:
     void show_message(QWidget* parent, MessageKind kind, const QString& title, const QString& text,
@@ -40,7 +49,7 @@ public:
                          [owner = Owner(parent), dismissed = std::move(dismissed)](int) {
                              if (dismissed && owner.alive()) dismissed();
                          });
-        box->show();  // QDialog::open() would make it window modal
+        show_centred(box, parent);  // QDialog::open() would make it window modal
     }
 
     void ask_question(QWidget* parent, const QString& title, const QString& text,
@@ -55,7 +64,7 @@ public:
                          [box, yes, owner = Owner(parent), answered = std::move(answered)](int) {
                              if (answered && owner.alive()) answered(box->clickedButton() == yes);
                          });
-        box->show();
+        show_centred(box, parent);
     }
 
     void choose_open_file(QWidget* parent, const QString& title, const QString& directory,
