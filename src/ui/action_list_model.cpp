@@ -87,6 +87,7 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole: {
             QString tip = r.window_line.isEmpty() ? r.description : r.description + QLatin1Char('\n') + r.window_line;
             if (!r.locator_note.isEmpty()) tip += QLatin1Char('\n') + r.locator_note;
+            if (r.is_variable) tip += QLatin1Char('\n') + variable_button_text(r);
             return tip;
         }
         default: return {};

@@ -16,12 +16,14 @@ void fill_rounded(QPainter& p, const QRect& rect, int radius, const QColor& colo
     p.fillPath(path, color);
 }
 
+// A text too wide for its button (a long variable name) ends in "…"; the
+// row's tooltip and accessible description hold it whole.
 void draw_button(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& background,
                  const QColor& foreground) {
     fill_rounded(p, rect, 4, background);
     p.setFont(font);
     p.setPen(foreground);
-    p.drawText(rect, Qt::AlignCenter, text);
+    p.drawText(rect, Qt::AlignCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 6));
 }
 
 // Draws `text` wrapped at the column's width from `top`, never below

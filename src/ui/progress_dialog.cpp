@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/theme.h"
 
@@ -55,11 +56,21 @@ ProgressDialog::ProgressDialog(QWidget* master, const QString& message)
     layout->addSpacing(20);
     layout->addStretch(1);
 
+    fit_to_message();
     center_over_master_later(this, master);
+}
+
+void ProgressDialog::fit_to_message() {
+    // 360 x 160, or wider when the message needs it with the font in use.
+    const QSize hint = layout()->sizeHint();
+    setFixedSize(std::max(360, hint.width()), std::max(160, hint.height()));
 }
 
 void ProgressDialog::set_message(const QString& message) {
     _message->setText(message);
+    const QSize before = size();
+    fit_to_message();
+    if (size() != before && parentWidget()) center_over(this, parentWidget());
 }
 QString ProgressDialog::message() const {
     return _message->text();

@@ -25,6 +25,8 @@ protected:
     void reject() override {}
 
 private:
+    void fit_to_message();
+
     QLabel* _message;
 };
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 
 #include "app/config.h"
 #include "app/startup.h"
@@ -27,6 +28,7 @@
 #include "services/platform_client.h"
 #include "ui/action_list_widget.h"
 #include "ui/background_task.h"
+#include "ui/eliding_label.h"
 #include "ui/modal.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_text.h"
@@ -79,9 +81,15 @@ QLabel* field_label(const QString& text) {
     auto* label = new QLabel(text);
     label->setFont(ui_font(FontRole::Ui, 12, true));
     set_text_color(label, QColor(TEXT_SECONDARY));
-    label->setFixedWidth(80);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
+}
+
+// Labels of one column: 80 px, or as wide as the widest text needs.
+void same_width(std::initializer_list<QLabel*> labels) {
+    int width = 80;
+    for (QLabel* label : labels) width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : labels) label->setFixedWidth(width);
 }
 
 }  // namespace
@@ -166,7 +174,8 @@ void RecorderApp::build_layout() {
     _name->setText(QStringLiteral("Nova Automação"));
     auto* name_row = new QHBoxLayout;
     name_row->setSpacing(0);
-    name_row->addWidget(field_label(QStringLiteral("Nome:")));
+    QLabel* name_label = field_label(QStringLiteral("Nome:"));
+    name_row->addWidget(name_label);
     name_row->addWidget(_name, 1);
     card_column->addLayout(name_row);
     card_column->addSpacing(4);
@@ -175,8 +184,10 @@ void RecorderApp::build_layout() {
     _description->setObjectName("descriptionEdit");
     auto* description_row = new QHBoxLayout;
     description_row->setSpacing(0);
-    description_row->addWidget(field_label(QStringLiteral("Descrição:")));
+    QLabel* description_label = field_label(QStringLiteral("Descrição:"));
+    description_row->addWidget(description_label);
     description_row->addWidget(_description, 1);
+    same_width({name_label, description_label});
     card_column->addLayout(description_row);
     card_column->addSpacing(6);
 
@@ -203,7 +214,7 @@ void RecorderApp::build_layout() {
     _status->setVisible(false);
     card_column->addWidget(_status);
     // Which file the current recording is saved in.
-    _document_line = new QLabel;
+    _document_line = new ElidingLabel;
     _document_line->setObjectName("documentLine");
     _document_line->setFont(ui_font(FontRole::Ui, 9));
     _document_line->setContentsMargins(0, 2, 0, 0);

@@ -37,6 +37,7 @@ class PlatformClient;
 namespace ombrix::ui {
 
 class ActionListWidget;
+class ElidingLabel;
 class ProgressDialog;
 class RecordingOverlay;
 class ScriptEditor;
@@ -174,7 +175,7 @@ private:
     QPushButton* _record_button = nullptr;
     QPushButton* _generate_button = nullptr;
     QLabel* _status = nullptr;
-    QLabel* _document_line = nullptr;
+    ElidingLabel* _document_line = nullptr;
     ActionListWidget* _action_list = nullptr;
     ScriptEditor* _script_editor = nullptr;
 };

@@ -29,6 +29,7 @@
 #include "services/platform_client.h"
 #include "ui/action_list_widget.h"
 #include "ui/background_task.h"
+#include "ui/eliding_label.h"
 #include "ui/modal.h"
 #include "ui/progress_dialog.h"
 #include "ui/qt_text.h"
@@ -200,8 +201,9 @@ void RecorderApp::finish_stop() {
 
 void RecorderApp::show_document_line() {
     const QString shown = QString::fromStdString(path_utf8(_current.document()));
-    _document_line->setText(QStringLiteral("Arquivo: ") + shown);
+    _document_line->set_full_text(QStringLiteral("Arquivo: ") + shown);
     _document_line->setToolTip(shown);
+    _document_line->setAccessibleDescription(shown);
     _document_line->setVisible(!_current.document().empty());
 }
 

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <string>
 
 #include "services/platform_client.h"
@@ -27,19 +29,30 @@ const QString TITLE = QStringLiteral("Script Gerado (.robot)");
 const QString COPY_LABEL = QStringLiteral("Copiar");
 const QString EXPORT_LABEL = QStringLiteral("Exportar .robot");
 const QString UPLOAD_LABEL = QStringLiteral("Enviar para Plataforma");
+const QString UPLOADING = QStringLiteral("Enviando...");
 const QString COPIED = QStringLiteral("\u2714  Copiado!");
 const QString EXPORTED = QStringLiteral("\u2714  Exportado!");
 // A comment line, so the highlighter shows it in the comment colour.
 const QString PLACEHOLDER = QStringLiteral("# O script gerado aparecera aqui apos clicar em \"Gerar Script\".");
 constexpr int FEEDBACK_MS = 1500;
 
-QPushButton* make_button(QWidget* parent, const char* name, const QString& label, QSize size, const char* look) {
+// A button of `size` at the program's font, wider when one of the texts it
+// shows (`label` and `later`) needs more with the font in use.
+QPushButton* make_button(QWidget* parent, const char* name, const QString& label, QSize size, const char* look,
+                         std::initializer_list<QString> later = {}) {
     auto* button = new QPushButton(label, parent);
     button->setObjectName(QLatin1StringView(name));
     button->setAccessibleName(label);
     button->setFont(ui_font(FontRole::Default, 11));
-    button->setFixedSize(size);
     set_look(button, look);
+    int width = size.width();
+    for (const QString& text : later) {
+        button->setText(text);
+        width = std::max(width, button->sizeHint().width());
+    }
+    button->setText(label);
+    width = std::max(width, button->sizeHint().width());
+    button->setFixedSize(width, size.height());
     return button;
 }
 
@@ -104,9 +117,9 @@ QWidget* ScriptEditor::build_header() {
     row->addWidget(title);
     row->addStretch(1);
 
-    _copy_button = make_button(header, "copyButton", COPY_LABEL, {100, 28}, "secondary");
-    _export_button = make_button(header, "exportButton", EXPORT_LABEL, {140, 28}, "accent");
-    _upload_button = make_button(header, "uploadButton", UPLOAD_LABEL, {170, 28}, "muted");
+    _copy_button = make_button(header, "copyButton", COPY_LABEL, {100, 28}, "secondary", {COPIED});
+    _export_button = make_button(header, "exportButton", EXPORT_LABEL, {140, 28}, "accent", {EXPORTED});
+    _upload_button = make_button(header, "uploadButton", UPLOAD_LABEL, {170, 28}, "muted", {UPLOADING});
     _upload_button->setEnabled(false);
     row->addWidget(_copy_button, 0, Qt::AlignVCenter);
     row->addSpacing(4);  // right of the copy button
@@ -141,7 +154,7 @@ void ScriptEditor::clear() {
 void ScriptEditor::set_uploading(bool uploading) {
     if (uploading) {
         _upload_button->setEnabled(false);
-        _upload_button->setText(QStringLiteral("Enviando..."));
+        _upload_button->setText(UPLOADING);
         return;
     }
     _upload_button->setText(UPLOAD_LABEL);

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/config.h"
 #include "app/settings_form.h"
@@ -99,10 +100,12 @@ QFrame* separator(QWidget* parent) {
 SettingsDialog::SettingsDialog(Config& config, OAuthClient& oauth, QWidget* master)
     : QDialog(master), _config(config), _oauth(oauth) {
     setWindowTitle(QStringLiteral("Configurações"));
-    setFixedSize(500, 800);
     setWindowModality(Qt::ApplicationModal);
     set_look(this, "dialog");
     _build();
+    // 500 x 800, or larger when a text needs it with the font in use.
+    const QSize hint = layout()->sizeHint();
+    setFixedSize(std::max(500, hint.width()), std::max(800, hint.height()));
     _load();
     center_over_master_later(this, master);
 }

@@ -195,6 +195,12 @@ QPalette dark_palette() {
 QString font_family(FontRole role) {
     if (role == FontRole::Default) return QApplication::font().family();
     const QStringList installed = QFontDatabase::families();
+    // OMBRIX_UI_FONT names the text family to use instead, when installed
+    // (the widget tests measure the window's texts in several families).
+    if (role == FontRole::Ui) {
+        const QString chosen = qEnvironmentVariable("OMBRIX_UI_FONT");
+        if (!chosen.isEmpty() && installed.contains(chosen, Qt::CaseInsensitive)) return chosen;
+    }
     for (const QString& family : candidates(role))
         if (installed.contains(family, Qt::CaseInsensitive)) return family;
     return QApplication::font().family();

@@ -255,6 +255,8 @@ TEST_F(ActionListTest, NamingAVariable) {
     EXPECT_TRUE(recording.action_at(1)->is_variable);
     EXPECT_EQ(changes.front(), (std::pair<int, std::string>{1, "NOME_COMPLETO"}));
     EXPECT_EQ(variable_button_text(list.model().row(1)), QStringLiteral("$  NOME_COMPLETO"));
+    // The button elides a long name; the row's tooltip holds it whole.
+    EXPECT_TRUE(list.model().data(list.model().index(1), Qt::ToolTipRole).toString().contains("$  NOME_COMPLETO"));
     // Clicking where a click row would have its variable button does nothing.
     click(list, 0, true);
     EXPECT_EQ(find_top_level<VariableDialog>(), nullptr);

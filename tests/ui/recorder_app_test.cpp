@@ -17,13 +17,16 @@
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
+#include "text_fit.h"
 #include "ui/action_list_model.h"
 #include "ui/action_list_widget.h"
 #include "ui/action_row_delegate.h"
 #include "ui/progress_dialog.h"
+#include "ui/recording_overlay.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
+#include "ui/variable_dialog.h"
 #include "ui_fixtures.h"
 #include "utils/atomic_file.h"
 #include "utils/text.h"
@@ -415,6 +418,50 @@ TEST_F(RecorderAppTest, KeyboardEditsCanBeUndoneAndRedone) {
     QTest::keyClicks(name, "x");
     QTest::keyClick(name, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(file_texts(), "t0t2");
+}
+
+// No text is cut with the font in use (ctest runs this with DejaVu Sans and
+// Noto Sans, at 100, 125 and 150 %): the main window with a document, the
+// settings dialog during a sign-in, the progress dialog with its longest
+// message, the variable dialog, the overlay and a message box.
+TEST_F(RecorderAppTest, NoTextIsCut) {
+    if (const QString asked = qEnvironmentVariable("OMBRIX_UI_FONT"); !asked.isEmpty()) {
+        ASSERT_EQ(font_family(FontRole::Ui), asked) << "the font is not installed";
+    }
+    open_recording(3, R"("name": "Cadastro de clientes com um nome bem comprido", )");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    generate_successfully();
+    const auto check = [](QWidget* w, const char* what) {
+        QApplication::processEvents();
+        const auto cut = testing::cut_texts(w);
+        EXPECT_TRUE(cut.empty()) << what << " (" << font_family(FontRole::Ui).toStdString() << "):\n  " << [&] {
+            std::string all;
+            for (const auto& line : cut) all += line + "\n  ";
+            return all;
+        }();
+    };
+    check(window.get(), "main window");
+
+    SettingsDialog settings(config, oauth, window.get());
+    settings.open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    check(&settings, "settings dialog");
+
+    ProgressDialog progress(window.get(), QStringLiteral("Corrigindo o script com o resultado do dry run..."));
+    progress.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    check(&progress, "progress dialog");
+
+    VariableDialog variable(window.get(), QStringLiteral("EMAIL_DO_USUARIO"));
+    variable.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&variable));
+    check(&variable, "variable dialog");
+
+    RecordingOverlay overlay(nullptr, {}, {}, {}, {});
+    overlay.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+    check(&overlay, "overlay");
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(RecordingControlTest, StoppedRecordingsAreSavedAndEditsRewriteTheirDocume
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.parent_path(), dir / "gravacoes");
     EXPECT_EQ(saved.filename().string().rfind("Cadastro_", 0), 0u);
-    EXPECT_TRUE(window->findChild<QLabel*>("documentLine")->text().endsWith(QString::fromStdString(saved.string())));
+    EXPECT_EQ(window->findChild<QLabel*>("documentLine")->toolTip(), QString::fromStdString(saved.string()));
     EXPECT_EQ(open_recording_document(saved).action_count(), 3u);
     // The journal went with the stop.
     EXPECT_TRUE(find_unfinished_recordings(dir / "shots").empty());

@@ -1,0 +1,63 @@
+#pragma once
+
+// Finds texts that do not fit their widget with the font in use: a label,
+// button or check box narrower (or lower) than its text needs. Widgets whose
+// text is data and elides on purpose carry the property "elides" and are
+// left out.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QStyle>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace ombrix::ui::testing {
+
+inline std::string describe_widget(const QWidget* w, const QString& text) {
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return name.toStdString() + " \"" + text.toStdString() + "\"";
+}
+
+// One line per text that is cut, in `root` and its visible children.
+inline std::vector<std::string> cut_texts(QWidget* root) {
+    std::vector<std::string> out;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(root) || w->property("elides").toBool()) continue;
+        QString text;
+        int needed_width = 0, needed_height = 0;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty()) continue;
+            if (label->wordWrap()) {
+                needed_height = label->heightForWidth(label->contentsRect().width()) + label->margin() * 2;
+            } else {
+                const QSize hint = label->sizeHint();
+                needed_width = hint.width();
+                needed_height = hint.height();
+            }
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+            if (text.isEmpty()) continue;
+            const QFontMetrics metrics = button->fontMetrics();
+            // A check box's hint holds its indicator and spacing; a push
+            // button's text has the style sheet's 2 px either side.
+            needed_width =
+                qobject_cast<QCheckBox*>(w) ? button->sizeHint().width() : metrics.horizontalAdvance(text) + 4;
+            needed_height = metrics.height();
+        } else {
+            continue;
+        }
+        if (w->width() < needed_width || w->height() < needed_height)
+            out.push_back(describe_widget(w, text) + ": needs " + std::to_string(needed_width) + "x" +
+                          std::to_string(needed_height) + ", has " + std::to_string(w->width()) + "x" +
+                          std::to_string(w->height()));
+    }
+    return out;
+}
+
+}  // namespace ombrix::ui::testing
