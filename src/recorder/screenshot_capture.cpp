@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "utils/errors.h"
 #include "utils/private_files.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
@@ -14,7 +15,7 @@ namespace {
 void make_output_directory(const std::filesystem::path& dir) {
     std::error_code error;
     create_private_directories(dir, error);
-    if (error) throw CaptureError("não foi possível criar " + path_utf8(dir) + ": " + error.message());
+    if (error) throw CaptureError("não foi possível criar " + path_utf8(dir) + ": " + system_error_text(error));
 }
 
 long long epoch_milliseconds() {

@@ -14,12 +14,17 @@
 #include <unistd.h>
 #endif
 
+#include "utils/errors.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string errno_text() {
+    return system_error_text(std::error_code(errno, std::generic_category()));
+}
 
 std::string describe(const fs::path& path) {
     return path_utf8(path);
@@ -53,13 +58,13 @@ void write_whole(const fs::path& temp, const fs::path& shown, std::string_view c
 // Errors name `shown`, the file the user asked for.
 void write_whole(const fs::path& temp, const fs::path& shown, std::string_view content) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) throw FileWriteError("não foi possível criar " + describe(shown) + ": " + std::strerror(errno));
+    if (fd < 0) throw FileWriteError("não foi possível criar " + describe(shown) + ": " + errno_text());
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            const std::string cause = n < 0 ? std::strerror(errno) : "nada foi escrito";
+            const std::string cause = n < 0 ? errno_text() : "nada foi escrito";
             ::close(fd);
             throw FileWriteError("não foi possível escrever " + describe(shown) + ": " + cause);
         }
@@ -67,7 +72,7 @@ void write_whole(const fs::path& temp, const fs::path& shown, std::string_view c
     }
     // The data must be on the disk before the rename makes it the file.
     if (::fsync(fd) != 0 || ::close(fd) != 0)
-        throw FileWriteError("não foi possível escrever " + describe(shown) + ": " + std::strerror(errno));
+        throw FileWriteError("não foi possível escrever " + describe(shown) + ": " + errno_text());
 }
 #endif
 
@@ -97,7 +102,7 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
     if (error) {
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw FileWriteError("não foi possível substituir " + describe(path) + ": " + error.message());
+        throw FileWriteError("não foi possível substituir " + describe(path) + ": " + system_error_text(error));
     }
 }
 

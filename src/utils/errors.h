@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace ombrix {
 
@@ -11,5 +12,10 @@ class UserError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// An operating system's error in Portuguese, for a message to the user
+// (the system's own words are often English); the less common ones by
+// number.
+std::string system_error_text(const std::error_code& error);
 
 }  // namespace ombrix

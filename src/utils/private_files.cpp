@@ -17,6 +17,7 @@
 #include "utils/diagnostics.h"
 #endif
 
+#include "utils/errors.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -159,7 +160,7 @@ std::FILE* open_private_file(const fs::path& path) {
 void create_private_directories(const fs::path& path) {
     std::error_code error;
     create_private_directories(path, error);
-    if (error) throw fs::filesystem_error("não foi possível criar a pasta", path, error);
+    if (error) throw UserError("não foi possível criar a pasta " + path_utf8(path) + ": " + system_error_text(error));
 }
 
 }  // namespace ombrix

@@ -24,7 +24,7 @@ namespace ombrix {
 // false, with `error` set. Like std::filesystem::create_directories.
 bool create_private_directories(const std::filesystem::path& path, std::error_code& error);
 
-// The same; throws std::filesystem::filesystem_error.
+// The same; throws UserError with the reason in Portuguese.
 void create_private_directories(const std::filesystem::path& path);
 
 // Whether the program may trust what `path` (a settings file or the folder

@@ -67,8 +67,10 @@ public:
 class RecorderAppTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Of this process: ctest runs the same test in several fonts at once.
         dir = fs::temp_directory_path() /
-              ("ombrix_app_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("ombrix_app_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(QCoreApplication::applicationPid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         config.load(ConfigSources{dir, dir, &store});

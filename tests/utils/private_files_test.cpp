@@ -8,6 +8,7 @@
 
 #include "../lib/diagnostics_capture.h"
 #include "../lib/scoped_umask.h"
+#include "utils/errors.h"
 
 namespace ombrix {
 namespace {
@@ -112,7 +113,17 @@ TEST_F(PrivateDirectoriesTest, AFileInTheWayIsAnError) {
         std::error_code error;
         EXPECT_FALSE(create_private_directories(path, error));
         EXPECT_TRUE(error);
-        EXPECT_THROW(create_private_directories(path), fs::filesystem_error);
+        // Said in Portuguese.
+        try {
+            create_private_directories(path);
+            ADD_FAILURE() << "made";
+        } catch (const UserError& e) {
+            const std::string text = e.what();
+            EXPECT_EQ(text.rfind("não foi possível criar a pasta " + path.string() + ": ", 0), 0u) << text;
+            EXPECT_TRUE(text.find("pasta") != std::string::npos && text.find("exists") == std::string::npos &&
+                        text.find("directory") == std::string::npos)
+                << text;
+        }
     }
     std::error_code error;
     EXPECT_FALSE(create_private_directories(fs::path(), error));
