@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errno_text() {
-    return system_error_text(std::error_code(errno, std::generic_category()));
-}
-
 std::string describe(const fs::path& path) {
     return path_utf8(path);
 }
@@ -53,6 +49,10 @@ void write_whole(const fs::path& temp, const fs::path& shown, std::string_view c
     if (!out) throw FileWriteError("não foi possível escrever " + describe(shown));
 }
 #else
+std::string errno_text() {
+    return system_error_text(std::error_code(errno, std::generic_category()));
+}
+
 // The temporary file is the user's alone (0600) from its creation: what it
 // holds (a recording, a script, settings) is not for other local users.
 // Errors name `shown`, the file the user asked for.
