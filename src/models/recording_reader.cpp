@@ -87,8 +87,12 @@ std::string_view raw_text(od::value& v) {
 }
 
 // A value the program does not read, as a Json value for writing back.
+// Kept values start at most a few levels into the document; the bound keeps
+// the whole document under the parser's 1024 levels.
+constexpr int KEPT_DEPTH_LIMIT = 1000;
+
 Json kept_value(od::value& v, int depth = 0) {
-    if (depth > 1024) invalid_json(simdjson::DEPTH_ERROR);
+    if (depth > KEPT_DEPTH_LIMIT) invalid_json(simdjson::DEPTH_ERROR);
     switch (type_of(v)) {
         case json_type::object: {
             Json out = Json::object();
