@@ -84,5 +84,11 @@ Recording recording_from_dict(const Json& document);
 // Parses `text` and reads it as above; text that is not JSON also throws
 // RecordingFormatError.
 Recording recording_from_json(std::string_view text);
+// The same without copying the text when the string has room for 64 bytes
+// past its end (read_file leaves it).
+Recording recording_from_json(const std::string& text);
+inline Recording recording_from_json(const char* text) {
+    return recording_from_json(std::string_view(text));
+}
 
 }  // namespace ombrix

@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -24,8 +25,16 @@ namespace {
 namespace od = simdjson::ondemand;
 using od::json_type;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw RecordingFormatError(where.empty() ? what : where + ": " + what);
+// Where in the document a fault is: an action or a variable by its
+// number, or the document itself. The text is made only for a fault.
+struct Where {
+    const char* kind = nullptr;
+    std::size_t number = 0;
+};
+
+[[noreturn]] void fail(Where where, const std::string& what) {
+    if (!where.kind) throw RecordingFormatError(what);
+    throw RecordingFormatError(std::string(where.kind) + " " + std::to_string(where.number) + ": " + what);
 }
 
 // The parser's fault in the user's words; its own text goes to the
@@ -64,6 +73,13 @@ T take(simdjson::simdjson_result<T>&& result) {
     return value;
 }
 
+// Whether a member's name is `name`: the lengths first, then the letters,
+// compared inline since the length is the literal's.
+template <std::size_t N>
+bool is(std::string_view key, const char (&name)[N]) {
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 std::string key_name(std::string_view key) {
     return "\"" + std::string(key) + "\"";
 }
@@ -86,21 +102,38 @@ std::string_view raw_text(od::value& v) {
     return raw;
 }
 
+// The name of a member. A name without escapes is taken from the document
+// as it stands (the parser's first pass found its closing quote); only one
+// with escapes is copied out.
+std::string_view key_of(od::field& field) {
+    const char* const start = field.key().raw();
+    const char* end = start;
+    while (*end != '"' && *end != '\\') ++end;
+    if (*end == '"') return {start, static_cast<std::size_t>(end - start)};
+    return take(field.unescaped_key());
+}
+
 // A value the program does not read, as a Json value for writing back.
 // Kept values start at most a few levels into the document; the bound keeps
 // the whole document under the parser's 1024 levels.
 constexpr int KEPT_DEPTH_LIMIT = 1000;
 
-Json kept_value(od::value& v, int depth = 0) {
+Json kept_value(od::value& v, int depth = 0);
+
+// The members of an object value, added to the object `out`.
+void kept_members_into(Json& out, od::value& v, int depth) {
+    for (auto member : take(v.get_object())) {
+        od::field field = take(std::move(member));
+        out[std::string(key_of(field))] = kept_value(field.value(), depth + 1);
+    }
+}
+
+Json kept_value(od::value& v, int depth) {
     if (depth > KEPT_DEPTH_LIMIT) invalid_json(simdjson::DEPTH_ERROR);
     switch (type_of(v)) {
         case json_type::object: {
             Json out = Json::object();
-            for (auto member : take(v.get_object())) {
-                od::field field = take(std::move(member));
-                const std::string_view key = take(field.unescaped_key());
-                out[std::string(key)] = kept_value(field.value(), depth + 1);
-            }
+            kept_members_into(out, v, depth);
             return out;
         }
         case json_type::array: {
@@ -129,7 +162,7 @@ Json kept_value(od::value& v, int depth = 0) {
 // The readers below try the expected type first: a value of another type
 // is left unread for the next attempt.
 
-std::string read_text(od::value& v, std::string_view key, std::string fallback, const std::string& where) {
+std::string read_text(od::value& v, std::string_view key, std::string fallback, Where where) {
     if (std::string_view text; v.get_string().get(text) == simdjson::SUCCESS) return std::string(text);
     switch (type_of(v)) {
         case json_type::null: return fallback;
@@ -138,7 +171,7 @@ std::string read_text(od::value& v, std::string_view key, std::string fallback, 
     }
 }
 
-double read_number(od::value& v, std::string_view key, double fallback, const std::string& where) {
+double read_number(od::value& v, std::string_view key, double fallback, Where where) {
     if (double number = 0; v.get_double().get(number) == simdjson::SUCCESS) return number;
     switch (type_of(v)) {
         case json_type::null: return fallback;
@@ -148,7 +181,12 @@ double read_number(od::value& v, std::string_view key, double fallback, const st
 }
 
 // Coordinates are whole pixels; a fractional value is truncated.
-int read_int(od::value& v, std::string_view key, const std::string& where) {
+int read_int(od::value& v, std::string_view key, Where where) {
+    if (std::int64_t whole = 0; v.get_int64().get(whole) == simdjson::SUCCESS) {
+        if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max())
+            fail(where, key_name(key) + " está fora do intervalo");
+        return static_cast<int>(whole);
+    }
     const double value = read_number(v, key, 0.0, where);
     if (!(value > static_cast<double>(std::numeric_limits<int>::min()) - 1.0 &&
           value < static_cast<double>(std::numeric_limits<int>::max()) + 1.0))
@@ -156,7 +194,7 @@ int read_int(od::value& v, std::string_view key, const std::string& where) {
     return static_cast<int>(std::trunc(value));
 }
 
-bool read_bool(od::value& v, std::string_view key, bool fallback, const std::string& where) {
+bool read_bool(od::value& v, std::string_view key, bool fallback, Where where) {
     if (bool flag = false; v.get_bool().get(flag) == simdjson::SUCCESS) return flag;
     switch (type_of(v)) {
         case json_type::null: return fallback;
@@ -167,7 +205,7 @@ bool read_bool(od::value& v, std::string_view key, bool fallback, const std::str
 
 // The items of a list; nothing for null.
 template <class Each>
-void read_items(od::value& v, std::string_view key, const std::string& where, Each each) {
+void read_items(od::value& v, std::string_view key, Where where, Each each) {
     const json_type type = type_of(v);
     if (type == json_type::null) return;
     if (type != json_type::array) fail(where, key_name(key) + " deve ser uma lista");
@@ -177,12 +215,13 @@ void read_items(od::value& v, std::string_view key, const std::string& where, Ea
     }
 }
 
-std::vector<std::string> read_text_list(od::value& v, std::string_view key, const std::string& where) {
+std::vector<std::string> read_text_list(od::value& v, std::string_view key, Where where) {
     std::vector<std::string> out;
     const auto wrong = [&] { fail(where, key_name(key) + " deve ser uma lista de textos"); };
     const json_type type = type_of(v);
     if (type == json_type::null) return out;
     if (type != json_type::array) wrong();
+    out.reserve(4);  // a key chord's keys, mostly
     for (auto item : take(v.get_array())) {
         od::value value = take(std::move(item));
         if (type_of(value) != json_type::string) wrong();
@@ -191,7 +230,7 @@ std::vector<std::string> read_text_list(od::value& v, std::string_view key, cons
     return out;
 }
 
-od::object read_object(od::value& v, std::string_view key, const std::string& where) {
+od::object read_object(od::value& v, std::string_view key, Where where) {
     if (type_of(v) != json_type::object) fail(where, key_name(key) + " deve ser um objeto");
     return take(v.get_object());
 }
@@ -201,7 +240,7 @@ template <class Each>
 void for_each_member(od::object& object, Each each) {
     for (auto member : object) {
         od::field field = take(std::move(member));
-        const std::string_view key = take(field.unescaped_key());
+        const std::string_view key = key_of(field);
         each(key, field.value());
     }
 }
@@ -221,44 +260,44 @@ private:
     std::string_view _last_known;
 };
 
-WindowRect read_rect(od::value& v, const std::string& where) {
+WindowRect read_rect(od::value& v, Where where) {
     od::object object = read_object(v, "window_rect", where);
     WindowRect r;
     for_each_member(object, [&](std::string_view key, od::value& value) {
-        int* target = key == "left"     ? &r.left
-                      : key == "top"    ? &r.top
-                      : key == "right"  ? &r.right
-                      : key == "bottom" ? &r.bottom
-                      : key == "width"  ? &r.width
-                      : key == "height" ? &r.height
-                                        : nullptr;
+        int* target = is(key, "left")     ? &r.left
+                      : is(key, "top")    ? &r.top
+                      : is(key, "right")  ? &r.right
+                      : is(key, "bottom") ? &r.bottom
+                      : is(key, "width")  ? &r.width
+                      : is(key, "height") ? &r.height
+                                          : nullptr;
         if (target) *target = read_int(value, key, where);
     });
     return r;
 }
 
-ParentEntry read_parent(od::value& v, const std::string& where) {
+ParentEntry read_parent(od::value& v, Where where) {
     od::object object = read_object(v, "parents", where);
     ParentEntry p;
     for_each_member(object, [&](std::string_view key, od::value& value) {
-        std::string* target = key == "name"            ? &p.name
-                              : key == "automation_id" ? &p.automation_id
-                              : key == "control_type"  ? &p.control_type
-                              : key == "class_name"    ? &p.class_name
-                              : key == "framework_id"  ? &p.framework_id
-                                                       : nullptr;
+        std::string* target = is(key, "name")            ? &p.name
+                              : is(key, "automation_id") ? &p.automation_id
+                              : is(key, "control_type")  ? &p.control_type
+                              : is(key, "class_name")    ? &p.class_name
+                              : is(key, "framework_id")  ? &p.framework_id
+                                                         : nullptr;
         if (target) *target = read_text(value, key, {}, where);
     });
     return p;
 }
 
-std::optional<LocatorCandidate> read_locator(od::value& v, const std::string& where) {
+std::optional<LocatorCandidate> read_locator(od::value& v, Where where) {
     od::object object = read_object(v, "locators", where);
     LocatorCandidate candidate;
     for_each_member(object, [&](std::string_view key, od::value& value) {
-        if (key == "locator") {
+        if (is(key, "locator")) {
             candidate.locator = read_text(value, key, {}, where);
-        } else if (key == "matches") {
+        } else if (is(key, "matches")) {
             if (type_of(value) == json_type::null) {
                 candidate.matches.reset();
                 return;
@@ -275,42 +314,47 @@ std::optional<LocatorCandidate> read_locator(od::value& v, const std::string& wh
 
 // The element of a click, as the writer writes it; "locator" is derived
 // from the other members and not read.
-std::shared_ptr<const ElementInfo> read_element(od::value& v, const std::string& where) {
+std::shared_ptr<const ElementInfo> read_element(od::value& v, Where where) {
     od::object object = read_object(v, "element", where);
     auto el = std::make_shared<ElementInfo>();
     Keeper keeper(el->kept_members);
     for_each_member(object, [&](std::string_view key, od::value& value) {
-        std::string* text = key == "name"                 ? &el->name
-                            : key == "automation_id"      ? &el->automation_id
-                            : key == "control_type"       ? &el->control_type
-                            : key == "class_name"         ? &el->class_name
-                            : key == "framework_id"       ? &el->framework_id
-                            : key == "localized_type"     ? &el->localized_control_type
-                            : key == "help_text"          ? &el->help_text
-                            : key == "accelerator_key"    ? &el->accelerator_key
-                            : key == "access_key"         ? &el->access_key
-                            : key == "aria_role"          ? &el->aria_role
-                            : key == "value"              ? &el->value
-                            : key == "legacy_description" ? &el->legacy_description
-                            : key == "locators_note"      ? &el->locators_note
-                                                          : nullptr;
+        std::string* text = is(key, "name")                 ? &el->name
+                            : is(key, "automation_id")      ? &el->automation_id
+                            : is(key, "control_type")       ? &el->control_type
+                            : is(key, "class_name")         ? &el->class_name
+                            : is(key, "framework_id")       ? &el->framework_id
+                            : is(key, "localized_type")     ? &el->localized_control_type
+                            : is(key, "help_text")          ? &el->help_text
+                            : is(key, "accelerator_key")    ? &el->accelerator_key
+                            : is(key, "access_key")         ? &el->access_key
+                            : is(key, "aria_role")          ? &el->aria_role
+                            : is(key, "value")              ? &el->value
+                            : is(key, "legacy_description") ? &el->legacy_description
+                            : is(key, "locators_note")      ? &el->locators_note
+                                                            : nullptr;
         if (text) {
             *text = read_text(value, key, {}, where);
-        } else if (key == "is_enabled") {
+        } else if (is(key, "is_enabled")) {
             el->is_enabled = read_bool(value, key, true, where);
-        } else if (key == "is_read_only") {
+        } else if (is(key, "is_read_only")) {
             el->is_read_only = read_bool(value, key, false, where);
-        } else if (key == "patterns") {
+        } else if (is(key, "patterns")) {
             const json_type type = type_of(value);
             if (type != json_type::null) {
                 if (type != json_type::object) fail(where, "\"patterns\" deve ser um objeto");
-                el->patterns = kept_value(value);
+                // A fresh element's object is filled where it stands.
+                if (el->patterns.is_object())
+                    el->patterns.clear();
+                else
+                    el->patterns = Json::object();
+                kept_members_into(el->patterns, value, 0);
             }
-        } else if (key == "parents") {
+        } else if (is(key, "parents")) {
             el->parent_chain.clear();
             read_items(value, key, where,
                        [&](od::value& item) { el->parent_chain.push_back(read_parent(item, where)); });
-        } else if (key == "locators") {
+        } else if (is(key, "locators")) {
             el->locators.clear();
             read_items(value, key, where, [&](od::value& item) {
                 if (auto candidate = read_locator(item, where)) el->locators.push_back(std::move(*candidate));
@@ -357,24 +401,24 @@ enum class ActionKey : unsigned {
 
 ActionKey action_key(std::string_view key) {
     using enum ActionKey;
-    const auto is = [&](std::string_view name, ActionKey id) { return key == name ? id : other; };
     switch (key.size()) {
         case 1: return key[0] == 'x' ? x : key[0] == 'y' ? y : other;
-        case 4: return key == "type" ? type : key == "text" ? text : is("keys", keys);
-        case 5: return key == "rel_x" ? rel_x : is("rel_y", rel_y);
-        case 7: return is("element", element);
-        case 8: return is("variable", variable);
-        case 9: return key == "timestamp" ? timestamp : is("app_title", app_title);
-        case 10: return is("field_note", field_note);
-        case 11: return is("window_rect", window_rect);
+        case 4: return is(key, "type") ? type : is(key, "text") ? text : is(key, "keys") ? keys : other;
+        case 5: return is(key, "rel_x") ? rel_x : is(key, "rel_y") ? rel_y : other;
+        case 7: return is(key, "element") ? element : other;
+        case 8: return is(key, "variable") ? variable : other;
+        case 9: return is(key, "timestamp") ? timestamp : is(key, "app_title") ? app_title : other;
+        case 10: return is(key, "field_note") ? field_note : other;
+        case 11: return is(key, "window_rect") ? window_rect : other;
         case 12:
-            return key == "window_title"   ? window_title
-                   : key == "wait_seconds" ? wait_seconds
-                                           : is("process_name", process_name);
-        case 14: return key == "window_locator" ? window_locator : is("focused_window", focused_window);
-        case 15: return is("screenshot_path", screenshot_path);
-        case 17: return is("clipboard_content", clipboard_content);
-        case 19: return is("clipboard_operation", clipboard_operation);
+            return is(key, "window_title")   ? window_title
+                   : is(key, "wait_seconds") ? wait_seconds
+                   : is(key, "process_name") ? process_name
+                                             : other;
+        case 14: return is(key, "window_locator") ? window_locator : is(key, "focused_window") ? focused_window : other;
+        case 15: return is(key, "screenshot_path") ? screenshot_path : other;
+        case 17: return is(key, "clipboard_content") ? clipboard_content : other;
+        case 19: return is(key, "clipboard_operation") ? clipboard_operation : other;
         default: return other;
     }
 }
@@ -411,7 +455,7 @@ bool written_for(ActionType action_type, ActionKey key) {
 // left alone. `title` receives the titles the writer repeats under other
 // names.
 void read_action_member(RecordedAction& action, ActionKey id, std::string_view key, od::value& value,
-                        std::string& title, const std::string& where) {
+                        std::string& title, Where where) {
     const ActionType type = action.action_type;
     switch (id) {
         case ActionKey::type:
@@ -479,7 +523,7 @@ void read_from_text(const Json& value, Read read) {
 }
 
 ActionPtr read_action(od::value& v, std::size_t index) {
-    const std::string where = "ação " + std::to_string(index + 1);
+    const Where where{"ação", index + 1};
     if (type_of(v) != json_type::object) fail(where, "não é um objeto");
     od::object object = take(v.get_object());
 
@@ -517,7 +561,7 @@ ActionPtr read_action(od::value& v, std::size_t index) {
 }
 
 VariableBinding read_variable(od::value& v, std::size_t index) {
-    const std::string where = "variável " + std::to_string(index + 1);
+    const Where where{"variável", index + 1};
     if (type_of(v) != json_type::object) fail(where, "não é um objeto");
     od::object object = take(v.get_object());
     VariableBinding binding;
@@ -525,12 +569,12 @@ VariableBinding read_variable(od::value& v, std::size_t index) {
     std::optional<std::string> label;
     Keeper keeper(binding.kept_members);
     for_each_member(object, [&](std::string_view key, od::value& value) {
-        if (key == "name") {
+        if (is(key, "name")) {
             has_name = type_of(value) != json_type::null;
             binding.name = read_text(value, key, {}, where);
-        } else if (key == "label") {
+        } else if (is(key, "label")) {
             if (type_of(value) != json_type::null) label = read_text(value, key, {}, where);
-        } else if (key == "type") {
+        } else if (is(key, "type")) {
             binding.var_type = read_text(value, key, "config", where);
         } else {
             keeper.keep(key, value);
@@ -548,7 +592,7 @@ template <class Each>
 void read_list(od::value& v, std::string_view key, Each each) {
     const json_type type = type_of(v);
     if (type == json_type::null) return;  // a missing list
-    if (type != json_type::array) fail("", key_name(key) + " deve ser uma lista");
+    if (type != json_type::array) fail({}, key_name(key) + " deve ser uma lista");
     std::size_t i = 0;
     for (auto item : take(v.get_array())) {
         od::value value = take(std::move(item));
@@ -558,40 +602,36 @@ void read_list(od::value& v, std::string_view key, Each each) {
 
 }  // namespace
 
-Recording recording_from_json(std::string_view text) {
+namespace {
+
+Recording read_document(simdjson::padded_string_view text) {
     od::parser parser;
-    // The text with the padding the parser reads past its end.
-    std::string buffer;
-    buffer.reserve(text.size() + simdjson::SIMDJSON_PADDING);
-    buffer.assign(text);
-    buffer.append(simdjson::SIMDJSON_PADDING, '\0');
-    od::document document =
-        take(parser.iterate(simdjson::padded_string_view(buffer.data(), text.size(), buffer.size())));
+    od::document document = take(parser.iterate(text));
     od::json_type root_type;
     if (const auto error = document.type().get(root_type); error != simdjson::SUCCESS) invalid_json(error);
-    if (root_type != json_type::object) fail("", "o documento não é um objeto JSON");
+    if (root_type != json_type::object) fail({}, "o documento não é um objeto JSON");
     od::object root = take(document.get_object());
 
     Recording recording;
     recording.name = "Importada";
     Keeper keeper(recording.kept_members);
     for_each_member(root, [&](std::string_view key, od::value& value) {
-        if (key == "name") {
-            recording.name = read_text(value, key, "Importada", "");
-        } else if (key == "actions") {
+        if (is(key, "name")) {
+            recording.name = read_text(value, key, "Importada", {});
+        } else if (is(key, "actions")) {
             read_list(value, key, [&](od::value& item, std::size_t i) { recording.add_action(read_action(item, i)); });
-        } else if (key == "variables") {
+        } else if (is(key, "variables")) {
             read_list(value, key,
                       [&](od::value& item, std::size_t i) { recording.variables.push_back(read_variable(item, i)); });
         } else {
             // Not written by this program, but read for the upload's text.
             keeper.keep(key, value);
-            if (key == "description") {
+            if (is(key, "description")) {
                 const Json& kept = recording.kept_members.back().value;
                 if (kept.is_string())
                     recording.description = kept.get<std::string>();
                 else if (!kept.is_null())
-                    fail("", "\"description\" deve ser um texto");
+                    fail({}, "\"description\" deve ser um texto");
             }
             return;
         }
@@ -608,6 +648,25 @@ Recording recording_from_json(std::string_view text) {
                 action->is_secret = true;
     }
     return recording;
+}
+
+}  // namespace
+
+Recording recording_from_json(std::string_view text) {
+    // The text with the padding the parser reads past its end.
+    std::string buffer;
+    buffer.reserve(text.size() + simdjson::SIMDJSON_PADDING);
+    buffer.assign(text);
+    buffer.append(simdjson::SIMDJSON_PADDING, '\0');
+    return read_document(simdjson::padded_string_view(buffer.data(), text.size(), buffer.size()));
+}
+
+Recording recording_from_json(const std::string& text) {
+    // Room the string already holds past its end serves as the padding;
+    // the parser reads but never uses those bytes.
+    if (text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING)
+        return read_document(simdjson::padded_string_view(text.data(), text.size(), text.capacity()));
+    return recording_from_json(std::string_view(text));
 }
 
 Recording recording_from_dict(const Json& document) {

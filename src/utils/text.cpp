@@ -40,7 +40,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::str
     if (size > max_bytes) return fail("o arquivo passa de " + std::to_string(max_bytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("o arquivo não pode ser lido");
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::string bytes;
+    // Room past the end lets a parser that reads in blocks take the text
+    // without a copy.
+    bytes.reserve(static_cast<std::size_t>(size) + READ_FILE_SLACK);
+    bytes.resize(static_cast<std::size_t>(size));
     in.read(bytes.data(), static_cast<std::streamsize>(size));
     // A file that grew meanwhile is read up to the limit only.
     bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -22,6 +22,9 @@ std::string without_trailing_slashes(std::string url);
 // The largest file read whole: documents, scripts, .env.
 inline constexpr std::uintmax_t MAX_FILE_BYTES = 64ull << 20;
 
+// Bytes of capacity read_file leaves past the text's end.
+inline constexpr std::size_t READ_FILE_SLACK = 64;
+
 // The whole file as bytes; nothing when it is missing, not a regular file
 // (a folder, a FIFO that would block, a device like /dev/zero that never
 // ends), larger than `max_bytes`, or cannot be read. `problem` gets the

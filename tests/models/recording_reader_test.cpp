@@ -50,6 +50,8 @@ TEST(RecordingReaderTest, RejectsWhatIsNotARecordingWithTheCause) {
         {R"({"name": 5})", "\"name\" deve ser um texto"},
         {R"({"actions": [{"type": "click", "x": "abc"}]})", "ação 1: \"x\" deve ser um número"},
         {R"({"actions": [{"type": "click", "x": 1e300}]})", "ação 1: \"x\" está fora do intervalo"},
+        {R"({"actions": [{"type": "click", "y": 2147483648}]})", "ação 1: \"y\" está fora do intervalo"},
+        {R"({"actions": [{"type": "click", "rel_x": -2147483649}]})", "ação 1: \"rel_x\" está fora do intervalo"},
         {R"({"actions": [{"type": "press_keys", "keys": 5}]})", "ação 1: \"keys\" deve ser uma lista de textos"},
         {R"({"actions": [{"type": "press_keys", "keys": ["a", 1]}]})", "\"keys\" deve ser uma lista de textos"},
         {R"({"actions": [{"type": "wait", "wait_seconds": true}]})", "\"wait_seconds\" deve ser um número"},
@@ -70,6 +72,30 @@ TEST(RecordingReaderTest, RejectsWhatIsNotARecordingWithTheCause) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+}
+
+TEST(RecordingReaderTest, NamesWithEscapesAndTheTextsRoomAfterItsEnd) {
+    // A name written with escapes is the same name.
+    const Recording escaped = recording_from_json(
+        R"({"\u006eame": "N", "actions": [{"type": "click", "\u0078": 5, "el\u0065ment": {"n\u0061me": "OK"}}]})");
+    EXPECT_EQ(escaped.name, "N");
+    ASSERT_EQ(escaped.action_count(), 1u);
+    EXPECT_EQ(escaped.action_at(0)->x, 5);
+    ASSERT_TRUE(escaped.action_at(0)->element());
+    EXPECT_EQ(escaped.action_at(0)->element()->name, "OK");
+
+    // A string with room past its end is read in place; what that room
+    // holds is not part of the document.
+    const std::string document = R"({"name": "r", "actions": [{"type": "wait", "wait_seconds": 3}]})";
+    std::string roomy = document + std::string(200, '}');
+    roomy.resize(document.size());
+    ASSERT_GE(roomy.capacity() - roomy.size(), 64u);
+    const Recording in_place = recording_from_json(roomy);
+    EXPECT_EQ(in_place.to_json(), recording_from_json(std::string_view(document)).to_json());
+    EXPECT_EQ(in_place.action_at(0)->wait_seconds, 3.0);
+    std::string cut = R"({"name": "r", "actions": [)" + std::string(200, ' ');
+    cut.resize(26);
+    EXPECT_THROW(recording_from_json(cut), RecordingFormatError);
 }
 
 TEST(RecordingReaderTest, HostileInputGivesAnErrorNotACrash) {
