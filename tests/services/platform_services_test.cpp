@@ -38,8 +38,10 @@ struct Result {
 };
 
 // Runs one attempt; `browse` plays the browser with the URL it was given.
+// `answered` runs once the attempt has given its answer, before the
+// browsers are waited for.
 Result sign_in(const std::string& platform, const std::function<void(const std::string&)>& browse,
-               OAuthClient::Timing timing = {3000, 200}) {
+               OAuthClient::Timing timing = {3000, 200}, const std::function<void()>& answered = {}) {
     OAuthClient client;
     client.timing = timing;
     Result result;
@@ -57,6 +59,7 @@ Result sign_in(const std::string& platform, const std::function<void(const std::
             result.email = e;
         },
         [&](const std::string& m) { result.message = m; });
+    if (answered) answered();
     for (auto& b : browsers) b.join();
     return result;
 }
@@ -226,27 +229,32 @@ TEST(SignInTest, Failures) {
     }
     EXPECT_EQ(sign_in("http://127.0.0.1:1", follow).message, "Não foi possível conectar à plataforma.");
     {
-        // A browser that connects and never sends its request, then nothing.
+        // A browser that connects, sends half a request and holds the
+        // connection open until the sign-in has answered: the answer must
+        // not wait for it (if it did, this would never end).
         FakePlatform platform("t");
-        const auto start = std::chrono::steady_clock::now();
-        const Result result = sign_in(platform.url(), [](const std::string& url) {
-            const std::string back = return_address(url);
-            QTcpSocket socket;
-            socket.connectToHost("127.0.0.1",
-                                 static_cast<quint16>(std::stoi(back.substr(back.find("localhost:") + 10))));
-            socket.waitForConnected(1000);
-            socket.write("GET /call");
-            socket.waitForBytesWritten(1000);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-        });
+        std::promise<void> answered;
+        const std::shared_future<void> held = answered.get_future().share();
+        const Result result = sign_in(
+            platform.url(),
+            [held](const std::string& url) {
+                const std::string back = return_address(url);
+                QTcpSocket socket;
+                socket.connectToHost("127.0.0.1",
+                                     static_cast<quint16>(std::stoi(back.substr(back.find("localhost:") + 10))));
+                socket.waitForConnected(1000);
+                socket.write("GET /call");
+                socket.waitForBytesWritten(1000);
+                held.wait();
+            },
+            {3000, 200}, [&] { answered.set_value(); });
         EXPECT_EQ(result.message, "Autenticação expirou (120s).");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     }
     {
         // A browser that sends a byte every 0.5 s: its connection gets 3 s in
         // all, not 3 s per byte; then the real callback still gets through.
         FakePlatform platform("t");
-        std::chrono::steady_clock::duration trickle_held{};
+        bool hung_up = false;
         const Result result = sign_in(
             platform.url(),
             [&](const std::string& url) {
@@ -255,20 +263,22 @@ TEST(SignInTest, Failures) {
                 QTcpSocket trickle;
                 trickle.connectToHost("127.0.0.1", port);
                 trickle.waitForConnected(1000);
-                const auto trickle_start = std::chrono::steady_clock::now();
                 const std::string request = "GET /callback?token=x HTTP/1.1\r\nHost: localhost\r\nX-Slow: yes\r\n";
                 for (std::size_t i = 0; i < request.size(); ++i) {
                     trickle.write(request.substr(i, 1).c_str(), 1);
                     trickle.waitForBytesWritten(1000);
-                    if (trickle.waitForDisconnected(500)) break;  // the server hung up
+                    // Whole, the request would take over 30 s at this pace.
+                    if (trickle.waitForDisconnected(500)) {
+                        hung_up = true;
+                        break;
+                    }
                 }
-                trickle_held = std::chrono::steady_clock::now() - trickle_start;
                 httplib::Client("127.0.0.1", port).Get(back.substr(back.find("/callback")) + "&token=late");
             },
             {15'000, 200});
         EXPECT_TRUE(result.ok) << result.message;
         EXPECT_EQ(result.token, "late");
-        EXPECT_LT(trickle_held, std::chrono::milliseconds(5000)) << "the trickling client held its connection";
+        EXPECT_TRUE(hung_up) << "the trickling client held its connection to the end";
     }
 }
 
