@@ -5,7 +5,10 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# OMBRIX_MINGW_ROOTS: more prefixes holding Windows builds of libraries
+# (scripts/windows-deps.sh's cache, ../shared/qt6-mingw).
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES OMBRIX_MINGW_ROOTS)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${OMBRIX_MINGW_ROOTS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
