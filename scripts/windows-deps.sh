@@ -2,7 +2,8 @@
 # Builds the libraries the Windows program links (besides Qt, which comes
 # ready-built in ../shared/qt6-mingw) for MinGW-w64 from Debian's own source
 # packages, into a per-machine cache:
-#   zlib, libspng (PNG), libjpeg-turbo, simdjson, GoogleTest.
+#   zlib, libspng (PNG), libjpeg-turbo, simdjson, GoogleTest, and the
+#   header-only nlohmann/json and cpp-httplib (the tests' fake peers).
 # A library already built from the same source version is skipped, so a
 # second run takes seconds. Prints the install prefix on its last line.
 #
@@ -161,5 +162,8 @@ build libspng libspng with_cmake -DSPNG_SHARED=ON -DSPNG_STATIC=ON -DBUILD_EXAMP
 build libjpeg-turbo libjpeg-turbo with_cmake -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
 build simdjson simdjson with_cmake -DSIMDJSON_DEVELOPER_MODE=OFF -DBUILD_SHARED_LIBS=OFF
 build googletest googletest with_cmake -DBUILD_SHARED_LIBS=OFF
+build nlohmann-json nlohmann-json3 with_cmake -DJSON_BuildTests=OFF
+build cpp-httplib cpp-httplib with_cmake -DHTTPLIB_REQUIRE_OPENSSL=OFF -DHTTPLIB_USE_OPENSSL_IF_AVAILABLE=OFF \
+  -DHTTPLIB_USE_ZLIB_IF_AVAILABLE=OFF -DHTTPLIB_USE_BROTLI_IF_AVAILABLE=OFF
 
 echo "$prefix"
