@@ -10,7 +10,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n  # Qt's own dialogs in Portuguese
   nlohmann-json3-dev libsimdjson-dev
-  libvips-dev libjpeg62-turbo-dev
+  libspng-dev libjpeg62-turbo-dev
+  libvips-dev  # the tests' and benchmarks' pictures
   libsecret-1-dev libglib2.0-dev
   libx11-dev libxtst-dev libxrandr-dev libxext-dev libxkbcommon-x11-dev libxcb-xkb-dev libxfixes-dev libatspi2.0-dev
   # tests and benchmarks

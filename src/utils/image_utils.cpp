@@ -1,7 +1,5 @@
 #include "utils/image_utils.h"
 
-#include <vips/vips8>
-
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +16,7 @@
 
 #include "utils/base64.h"
 #include "utils/jpeg_codec.h"
+#include "utils/png_codec.h"
 #include "utils/resample.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
@@ -25,35 +24,17 @@
 namespace ombrix {
 namespace {
 
-using vips::VImage;
-
-void ensure_vips() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (VIPS_INIT("ombrix-recorder") != 0) return;
-        // Screenshot files are rewritten under the same names between runs;
-        // the operation cache would hand back the old pixels.
-        vips_cache_set_max(0);
-        // Loaders that libvips does not consider safe for files from
-        // elsewhere (ImageMagick, PDF, SVG, FITS, MATLAB, ...) are never used.
-        vips_block_untrusted_set(TRUE);
-        // Its warnings ("error in tile ...") repeat what the ImageError says.
-        g_log_set_handler(
-            "VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-    });
-}
-
 template <class F>
 auto guarded(const std::filesystem::path& path, F&& work) {
-    ensure_vips();
     try {
         return work();
-    } catch (const vips::VError& e) {
-        vips_error_clear();
-        throw ImageError("não foi possível processar a imagem " + path_utf8(path) + ": " + e.what());
     } catch (const std::bad_alloc&) {
         throw ImageError("memória insuficiente para a imagem " + path_utf8(path));
     }
+}
+
+[[noreturn]] void undecodable(const std::filesystem::path& path, const std::string& why) {
+    throw ImageError("não foi possível processar a imagem " + path_utf8(path) + ": " + why);
 }
 
 // A few wide monitors side by side stay far below this; a file that claims
@@ -66,58 +47,23 @@ void check_size(int width, int height) {
         throw ImageError("imagem grande demais: " + std::to_string(width) + " x " + std::to_string(height));
 }
 
-void check_name(const std::string& name) {
-    // vips reads "name[options]" as load options; only plain names.
-    if (name.empty() || name.back() == ']') throw ImageError("nome de imagem inválido: " + name);
-}
-
 // A document names its screenshot files: only the formats the recorder
 // writes are read from them, whatever the file is called (a CSV, an SVG or a
-// PDF named "action_0001.png" is refused before any loader sees it).
-void require_png_or_jpeg(const std::filesystem::path& path) {
+// PDF named "action_0001.png" is refused before any decoder sees it).
+// Returns the file's bytes.
+std::string read_png_or_jpeg(const std::filesystem::path& path) {
     // A document can name any file: one larger than a screenshot could ever
     // be is not read into memory.
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (!error && size > MAX_FILE_BYTES)
         throw ImageError("a imagem passa de " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB: " + path_utf8(path));
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    const std::string_view bytes(head, static_cast<std::size_t>(in.gcount()));
-    const bool png = bytes == std::string_view("\x89PNG\r\n\x1a\n", 8);
-    const bool jpeg = bytes.substr(0, 3) == "\xFF\xD8\xFF";
-    if (!png && !jpeg) throw ImageError("não é uma imagem PNG nem JPEG: " + path_utf8(path));
-}
-
-VImage open_image(const std::filesystem::path& path) {
-    const std::string name = path_utf8(path);
-    check_name(name);
-    // A truncated or damaged file is an error, as with the JPEG decoder,
-    // not a picture patched up with grey.
-    return VImage::new_from_file(
-        name.c_str(), VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-}
-
-// 8-bit sRGB with the alpha channel (if any) kept as the last band.
-VImage to_srgb8(VImage image) {
-    if (image.interpretation() != VIPS_INTERPRETATION_sRGB || image.format() != VIPS_FORMAT_UCHAR)
-        image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    if (image.format() != VIPS_FORMAT_UCHAR) image = image.cast(VIPS_FORMAT_UCHAR);
-    return image;
-}
-
-Image to_memory(VImage image) {
-    Image out;
-    out.width = image.width();
-    out.height = image.height();
-    out.bands = image.bands();
-    std::size_t size = 0;
-    void* data = image.write_to_memory(&size);
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    out.pixels.assign(bytes, bytes + size);
-    g_free(data);
-    return out;
+    std::string problem;
+    auto bytes = read_file(path, &problem);
+    if (!bytes) undecodable(path, problem);
+    if (!looks_like_png(*bytes) && !looks_like_jpeg(*bytes))
+        throw ImageError("não é uma imagem PNG nem JPEG: " + path_utf8(path));
+    return std::move(*bytes);
 }
 
 // The height that goes with max_width, truncated, never 0.
@@ -125,21 +71,9 @@ int target_height(int width, int height, int max_width) {
     return std::max(1, static_cast<int>(static_cast<long long>(height) * max_width / width));
 }
 
-// JPEG files, the capture's usual format, are decoded with libjpeg directly:
-// for these small jobs the vips pipeline costs more to set up than the work,
-// a thumbnail can be decoded at 1/2, 1/4 or 1/8 scale, and a large image can
-// be resampled on a second core while it is being decoded. Anything libjpeg
-// declines (CMYK, damaged files) and every other format goes through vips.
-std::optional<std::string> read_jpeg_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[3] = {};
-    if (!in.read(magic, 3) || !looks_like_jpeg(std::string_view(magic, 3))) return std::nullopt;
-    in.seekg(0);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return bytes.str();
-}
+// Both formats are decoded by rows, so that a large image is resampled on a
+// second core while it is being decoded; a JPEG thumbnail is decoded at 1/2,
+// 1/4 or 1/8 scale where that is still large enough.
 
 // Fills `out` with the picture's rows (8-bit RGB), top to bottom, calling
 // `progress` with the number of rows done as they arrive; false on failure.
@@ -215,32 +149,42 @@ std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width
         max_width, quality);
 }
 
-// Any other format through libvips, read in strips of rows as its loader
-// decodes them (the file is opened for sequential access).
-std::string compress_with_vips(const std::filesystem::path& path, int max_width, int quality) {
-    VImage image = to_srgb8(open_image(path));
-    if (image.bands() > 3) image = image.extract_band(0, VImage::option()->set("n", 3));
-    if (image.bands() != 3) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
-    const int width = image.width();
-    const int height = image.height();
-    const std::unique_ptr<VipsRegion, decltype(&g_object_unref)> region(vips_region_new(image.get_image()),
-                                                                        &g_object_unref);
-    const auto decode = [&](std::uint8_t* out, const std::function<void(int)>& progress) {
-        const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-        for (int top = 0; top < height; top += 16) {
-            VipsRect strip{0, top, width, std::min(16, height - top)};
-            if (vips_region_prepare(region.get(), &strip) != 0) return false;
-            for (int y = top; y < top + strip.height; ++y) {
-                const auto* row = reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region.get(), 0, y));
-                std::copy(row, row + row_bytes, out + static_cast<std::size_t>(y) * row_bytes);
-            }
-            if (progress) progress(top + strip.height);
-        }
-        return true;
-    };
-    auto bytes = compress_rows(width, height, decode, max_width, quality);
-    if (!bytes) throw vips::VError();  // the loader's message is in the vips error buffer
-    return std::move(*bytes);
+std::optional<std::string> compress_png(const std::string& bytes, int max_width, int quality, std::string& why) {
+    PngDecoder decoder(bytes);
+    if (!decoder.ok()) {
+        why = decoder.error();
+        return std::nullopt;
+    }
+    auto compressed = compress_rows(
+        decoder.width(), decoder.height(),
+        [&](std::uint8_t* out, const std::function<void(int)>& progress) { return decoder.decode(out, progress); },
+        max_width, quality);
+    if (!compressed) why = decoder.error();
+    return compressed;
+}
+
+// The whole picture as 8-bit RGB; nothing when it cannot be decoded.
+std::optional<Image> decode_whole(const std::string& bytes) {
+    Image image;
+    image.bands = 3;
+    if (looks_like_jpeg(bytes)) {
+        JpegDecoder decoder(bytes);
+        if (!decoder.ok()) return std::nullopt;
+        check_size(decoder.width(), decoder.height());
+        image.width = decoder.width();
+        image.height = decoder.height();
+        image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+        if (!decoder.decode(image.pixels.data())) return std::nullopt;
+        return image;
+    }
+    PngDecoder decoder(bytes);
+    if (!decoder.ok()) return std::nullopt;
+    check_size(decoder.width(), decoder.height());
+    image.width = decoder.width();
+    image.height = decoder.height();
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
+    if (!decoder.decode(image.pixels.data())) return std::nullopt;
+    return image;
 }
 
 // The largest size inside the box with the image's aspect ratio, never
@@ -257,13 +201,12 @@ std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_hei
 
 std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
     return guarded(path, [&] {
-        require_png_or_jpeg(path);
-        if (const auto jpeg = read_jpeg_file(path)) {
-            if (auto bytes = compress_jpeg(*jpeg, max_width, quality)) return std::move(*bytes);
-        }
-        // libvips for everything else (palettes, grey, 16 bits, alpha, colour
-        // profiles) and for JPEGs libjpeg declines.
-        return compress_with_vips(path, max_width, quality);
+        const std::string bytes = read_png_or_jpeg(path);
+        std::string why = "arquivo danificado ou incompleto";
+        auto compressed = looks_like_jpeg(bytes) ? compress_jpeg(bytes, max_width, quality)
+                                                 : compress_png(bytes, max_width, quality, why);
+        if (!compressed) undecodable(path, why.empty() ? "arquivo danificado ou incompleto" : why);
+        return std::move(*compressed);
     });
 }
 
@@ -273,59 +216,46 @@ std::string screenshot_to_base64(const std::filesystem::path& path, int max_widt
 
 Image create_thumbnail(const std::filesystem::path& path, int box_width, int box_height) {
     return guarded(path, [&] {
-        require_png_or_jpeg(path);
-        if (const auto jpeg = read_jpeg_file(path)) {
-            JpegDecoder decoder(*jpeg);
-            if (decoder.ok()) {
-                check_size(decoder.width(), decoder.height());
-                const auto [width, height] = fit_in_box(decoder.width(), decoder.height(), box_width, box_height);
-                const auto [scaled_width, scaled_height] = decoder.set_minimum_size(width, height);
-                Image scaled{scaled_width, scaled_height, 3, {}};
-                scaled.pixels.resize(static_cast<std::size_t>(scaled_width) * static_cast<std::size_t>(scaled_height) *
-                                     3);
-                if (decoder.decode(scaled.pixels.data())) {
-                    if (scaled_width == width && scaled_height == height) return scaled;
-                    return resize_lanczos3(scaled, width, height);
-                }
-            }
+        const std::string bytes = read_png_or_jpeg(path);
+        if (looks_like_jpeg(bytes)) {
+            JpegDecoder decoder(bytes);
+            if (!decoder.ok()) undecodable(path, "arquivo danificado ou incompleto");
+            check_size(decoder.width(), decoder.height());
+            const auto [width, height] = fit_in_box(decoder.width(), decoder.height(), box_width, box_height);
+            const auto [scaled_width, scaled_height] = decoder.set_minimum_size(width, height);
+            Image scaled{scaled_width, scaled_height, 3, {}};
+            scaled.pixels.resize(static_cast<std::size_t>(scaled_width) * static_cast<std::size_t>(scaled_height) * 3);
+            if (!decoder.decode(scaled.pixels.data())) undecodable(path, "arquivo danificado ou incompleto");
+            if (scaled_width == width && scaled_height == height) return scaled;
+            return resize_lanczos3(scaled, width, height);
         }
-        const std::string name = path_utf8(path);
-        check_name(name);
-        // thumbnail decodes at a reduced scale where it can, then finishes
-        // with Lanczos, keeping the aspect ratio within the box.
-        VImage image = VImage::thumbnail(name.c_str(), box_width,
-                                         VImage::option()
-                                             ->set("height", box_height)
-                                             ->set("size", VIPS_SIZE_DOWN)
-                                             ->set("no_rotate", true)
-                                             ->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        return to_memory(to_srgb8(image));
+        auto whole = decode_whole(bytes);
+        if (!whole) undecodable(path, "arquivo danificado ou incompleto");
+        const auto [width, height] = fit_in_box(whole->width, whole->height, box_width, box_height);
+        if (width == whole->width && height == whole->height) return std::move(*whole);
+        return resize_lanczos3(*whole, width, height);
     });
 }
 
 std::optional<std::string> encode_png(const Image& rgb) {
-    ensure_vips();
-    try {
-        const VImage image = VImage::new_from_memory(const_cast<std::uint8_t*>(rgb.pixels.data()), rgb.pixels.size(),
-                                                     rgb.width, rgb.height, rgb.bands, VIPS_FORMAT_UCHAR);
-        void* buffer = nullptr;
-        std::size_t size = 0;
-        image.write_to_buffer(".png", &buffer, &size);
-        std::string bytes(static_cast<const char*>(buffer), size);
-        g_free(buffer);
-        return bytes;
-    } catch (const vips::VError&) {
-        vips_error_clear();
-        return std::nullopt;
-    }
+    return encode_png_pixels(rgb);
 }
 
 Image load_image(const std::filesystem::path& path) {
-    return guarded(path, [&] { return to_memory(open_image(path)); });
+    return guarded(path, [&] {
+        auto image = decode_whole(read_png_or_jpeg(path));
+        if (!image) undecodable(path, "arquivo danificado ou incompleto");
+        return std::move(*image);
+    });
 }
 
 Image decode_image(const std::string& bytes) {
-    return guarded("<memória>", [&] { return to_memory(VImage::new_from_buffer(bytes.data(), bytes.size(), "")); });
+    return guarded("<memória>", [&] {
+        if (!looks_like_png(bytes) && !looks_like_jpeg(bytes)) throw ImageError("não é uma imagem PNG nem JPEG");
+        auto image = decode_whole(bytes);
+        if (!image) undecodable("<memória>", "dados danificados ou incompletos");
+        return std::move(*image);
+    });
 }
 
 }  // namespace ombrix

@@ -43,9 +43,10 @@ Image create_thumbnail(const std::filesystem::path& path, int box_width = 120, i
 // PNG of 8-bit RGB pixels; nothing on failure.
 std::optional<std::string> encode_png(const Image& rgb);
 
-// Decodes an image file as is (for tests and tools). Throws ImageError.
+// Decodes a PNG or JPEG file whole as 8-bit RGB (for tests and tools).
+// Throws ImageError.
 Image load_image(const std::filesystem::path& path);
-// Decodes image bytes held in memory. Throws ImageError.
+// The same for PNG or JPEG bytes held in memory. Throws ImageError.
 Image decode_image(const std::string& bytes);
 
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -34,6 +35,18 @@ void install(ErrorManager& manager) {
     manager.pub.emit_message = on_message;
 }
 
+// Naive CMYK to RGB, without a colour profile: each ink takes its share of
+// the light.
+void cmyk_to_rgb(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, bool inverted) {
+    for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+        const unsigned k = inverted ? in[3] : 255u - in[3];
+        for (int c = 0; c < 3; ++c) {
+            const unsigned ink = inverted ? in[c] : 255u - in[c];
+            out[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+        }
+    }
+}
+
 }  // namespace
 
 bool looks_like_jpeg(std::string_view bytes) {
@@ -45,6 +58,12 @@ struct JpegDecoder::State {
     ErrorManager errors{};
     bool created = false;
     bool ok = false;
+    // CMYK files (print workflows) are decoded as CMYK and turned into RGB
+    // here: libjpeg converts no further. Adobe's files store the inks
+    // inverted.
+    bool cmyk = false;
+    bool inverted = false;
+    std::vector<std::uint8_t> cmyk_rows;  // a batch of decoded rows
 };
 
 JpegDecoder::JpegDecoder(std::string_view bytes) : _state(std::make_unique<State>()) {
@@ -58,8 +77,9 @@ JpegDecoder::JpegDecoder(std::string_view bytes) : _state(std::make_unique<State
     jpeg_mem_src(&s.info, reinterpret_cast<const unsigned char*>(bytes.data()),
                  static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&s.info, TRUE);
-    if (s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK) return;
-    s.info.out_color_space = JCS_RGB;
+    s.cmyk = s.info.jpeg_color_space == JCS_CMYK || s.info.jpeg_color_space == JCS_YCCK;
+    s.inverted = s.cmyk && s.info.saw_Adobe_marker;
+    s.info.out_color_space = s.cmyk ? JCS_CMYK : JCS_RGB;
     s.ok = s.info.image_width > 0 && s.info.image_height > 0;
 }
 
@@ -95,15 +115,20 @@ bool JpegDecoder::decode(std::uint8_t* out, const std::function<void(int)>& prog
     State& s = *_state;
     if (!s.ok) return false;
     s.ok = false;  // one decode per decoder
+    // The stored width bounds any scaled output's.
+    if (s.cmyk) s.cmyk_rows.resize(static_cast<std::size_t>(s.info.image_width) * 4 * 16);
     if (setjmp(s.errors.jump)) return false;
     jpeg_start_decompress(&s.info);
-    const std::size_t stride = static_cast<std::size_t>(s.info.output_width) * 3;
+    const std::size_t width = s.info.output_width;
+    const std::size_t stride = width * 3;
     while (s.info.output_scanline < s.info.output_height) {
         JSAMPROW rows[16];
         const JDIMENSION first = s.info.output_scanline;
         const JDIMENSION batch = std::min<JDIMENSION>(16, s.info.output_height - first);
-        for (JDIMENSION i = 0; i < batch; ++i) rows[i] = out + (first + i) * stride;
-        jpeg_read_scanlines(&s.info, rows, batch);
+        for (JDIMENSION i = 0; i < batch; ++i)
+            rows[i] = s.cmyk ? s.cmyk_rows.data() + i * width * 4 : out + (first + i) * stride;
+        const JDIMENSION read = jpeg_read_scanlines(&s.info, rows, batch);
+        if (s.cmyk) cmyk_to_rgb(s.cmyk_rows.data(), out + first * stride, width * read, s.inverted);
         if (progress) progress(static_cast<int>(s.info.output_scanline));
     }
     jpeg_finish_decompress(&s.info);

@@ -20,8 +20,8 @@ bool looks_like_jpeg(std::string_view bytes);
 
 class JpegDecoder {
 public:
-    // Reads the header. ok() is false for data that is not a JPEG this
-    // decoder handles as RGB (damaged, CMYK).
+    // Reads the header. ok() is false for data that is not a JPEG or whose
+    // header is damaged.
     explicit JpegDecoder(std::string_view bytes);
     ~JpegDecoder();
     JpegDecoder(const JpegDecoder&) = delete;
@@ -36,7 +36,8 @@ public:
     // output size.
     std::pair<int, int> set_minimum_size(int min_width, int min_height);
 
-    // Decodes as 8-bit RGB into `out`, which holds the output size. After
+    // Decodes as 8-bit RGB (CMYK files converted without a colour profile)
+    // into `out`, which holds the output size. After
     // each batch of rows, `progress` gets the number of rows done. Returns
     // false on any error or warning (a truncated or damaged file).
     bool decode(std::uint8_t* out, const std::function<void(int)>& progress = {});

@@ -75,7 +75,8 @@ TEST_F(ImageUtilsTest, CompressScalesWiderImagesAndTruncatesTheHeight) {
 TEST_F(ImageUtilsTest, CompressDropsAlphaAndExpandsPalettesAndGrey) {
     for (const auto& path :
          {make("alpha.png", 1200, 100, 4), make("palette.png", 900, 90, 3, "[palette]"), make("grey.png", 100, 100, 1),
-          make("grey.jpg", 900, 100, 1), make("cmyk.jpg", 900, 100, 4, "", VIPS_INTERPRETATION_CMYK)}) {
+          make("interlaced.png", 1000, 90, 3, "[interlace]"), make("grey.jpg", 900, 100, 1),
+          make("cmyk.jpg", 900, 100, 4, "", VIPS_INTERPRETATION_CMYK)}) {
         const std::string jpeg = compress_screenshot(path, 800, 70);
         ASSERT_GE(jpeg.size(), 3u);
         EXPECT_EQ(jpeg.substr(0, 3), "\xFF\xD8\xFF") << path;
@@ -85,8 +86,34 @@ TEST_F(ImageUtilsTest, CompressDropsAlphaAndExpandsPalettesAndGrey) {
     }
 }
 
-// JPEG files take libjpeg and the own resampler, other files libvips: both
-// must give what libvips' Lanczos-3 gives, up to JPEG's own losses.
+// CMYK files (Adobe's inverted inks among them) come out as the colours
+// they print, whole or scaled.
+TEST_F(ImageUtilsTest, CmykJpegsGiveTheirColours) {
+    struct Case {
+        std::vector<double> cmyk;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {{0, 255, 255, 0}, 255, 0, 0}, {{255, 0, 0, 0}, 0, 255, 255}, {{0, 0, 0, 128}, 127, 127, 127}};
+    for (const auto& c : cases) {
+        const fs::path path = dir / "flat-cmyk.jpg";
+        VImage::black(64, 48)
+            .new_from_image(c.cmyk)
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK))
+            .write_to_file((path.string() + "[Q=100]").c_str());
+        for (const Image& image :
+             {load_image(path), decode_image(compress_screenshot(path, 32, 100)), create_thumbnail(path, 16, 16)}) {
+            ASSERT_EQ(image.bands, 3);
+            EXPECT_NEAR(image.pixels[0], c.r, 3) << c.cmyk[0] << "," << c.cmyk[1] << "," << c.cmyk[3];
+            EXPECT_NEAR(image.pixels[1], c.g, 3);
+            EXPECT_NEAR(image.pixels[2], c.b, 3);
+        }
+    }
+}
+
+// JPEG files and PNG files each take their decoder and the own resampler:
+// both must give what libvips' Lanczos-3 gives, up to JPEG's own losses.
 TEST_F(ImageUtilsTest, CompressMatchesLibvipsLanczosForEveryPath) {
     const VImage reference = picture(1000, 500, 3)
                                  .resize(0.8, VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3))
