@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows check: cross builds the Windows backend with the capture
-# logic (MinGW-w64; Qt and libvips are not available to it here) and runs
+# logic (MinGW-w64; the whole program is not cross-built yet) and runs
 # the check program under Wine on a private virtual display, in a fresh
 # Wine prefix. Exits non-zero on any failure.
 set -euo pipefail

@@ -40,7 +40,7 @@ using ScreenshotOptionsSource = std::function<ScreenshotOptions()>;
 // given quality; nothing when it cannot.
 using ImageEncoder = std::function<std::optional<std::string>(const Image& rgb, bool png, int quality)>;
 
-// The encoders of the program (libjpeg for JPEG, libvips for PNG).
+// The encoders of the program (libjpeg for JPEG, libspng for PNG).
 ImageEncoder default_image_encoder();
 
 class ScreenshotCapture {

@@ -97,7 +97,8 @@ std::optional<std::string> encode_png_pixels(const Image& image) {
     ihdr.height = static_cast<std::uint32_t>(image.height);
     ihdr.bit_depth = 8;
     ihdr.color_type = colour_type;
-    // Rows go unfiltered, as libvips wrote them: trying every filter on
+    // Rows go unfiltered, as libvips wrote them (its defaults: no filter,
+    // level 6): trying every filter on
     // every row took 82 ms for a 1920x1080 screenshot against 31 ms.
     bool ok = spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1) == 0 &&
               spng_set_option(ctx, SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING) == 0 &&
