@@ -164,27 +164,23 @@ std::optional<std::string> compress_png(const std::string& bytes, int max_width,
 }
 
 // The whole picture as 8-bit RGB; nothing when it cannot be decoded.
-std::optional<Image> decode_whole(const std::string& bytes) {
-    Image image;
-    image.bands = 3;
-    if (looks_like_jpeg(bytes)) {
-        JpegDecoder decoder(bytes);
-        if (!decoder.ok()) return std::nullopt;
-        check_size(decoder.width(), decoder.height());
-        image.width = decoder.width();
-        image.height = decoder.height();
-        image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
-        if (!decoder.decode(image.pixels.data())) return std::nullopt;
-        return image;
-    }
-    PngDecoder decoder(bytes);
+template <class Decoder>
+std::optional<Image> decode_with(Decoder& decoder) {
     if (!decoder.ok()) return std::nullopt;
     check_size(decoder.width(), decoder.height());
-    image.width = decoder.width();
-    image.height = decoder.height();
+    Image image{decoder.width(), decoder.height(), 3, {}};
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3);
     if (!decoder.decode(image.pixels.data())) return std::nullopt;
     return image;
+}
+
+std::optional<Image> decode_whole(const std::string& bytes) {
+    if (looks_like_jpeg(bytes)) {
+        JpegDecoder decoder(bytes);
+        return decode_with(decoder);
+    }
+    PngDecoder decoder(bytes);
+    return decode_with(decoder);
 }
 
 // The largest size inside the box with the image's aspect ratio, never
