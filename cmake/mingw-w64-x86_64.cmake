@@ -13,3 +13,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# pkg-config looks in those prefixes only, never at the build machine's
+# own libraries.
+set(_ombrix_pc "")
+foreach(root IN LISTS OMBRIX_MINGW_ROOTS)
+  list(APPEND _ombrix_pc "${root}/lib/pkgconfig" "${root}/share/pkgconfig")
+endforeach()
+list(JOIN _ombrix_pc ":" _ombrix_pc)
+set(ENV{PKG_CONFIG_LIBDIR} "${_ombrix_pc}")
+set(ENV{PKG_CONFIG_PATH} "")

@@ -124,6 +124,12 @@ zlib_by_hand() {
   rm -f "$prefix/lib/libz.a"
   x86_64-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$out"/*.o
   cp "$tree/zlib.h" "$tree/zconf.h" "$prefix/include/"
+  # libspng's pkg-config file requires zlib's
+  mkdir -p "$prefix/lib/pkgconfig"
+  local version
+  version=$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' "$tree/zlib.h")
+  printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${libdir} -lz\nCflags: -I${includedir}\n' \
+    "$prefix" "$version" >"$prefix/lib/pkgconfig/zlib.pc"
 }
 
 # build NAME SOURCE-PACKAGE BUILDER [arguments...]: fetches the newest

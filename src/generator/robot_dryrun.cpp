@@ -402,13 +402,13 @@ QString private_folder() {
     if (cache.isEmpty()) return {};
     const QString folder = cache + "/ombrix-recorder";
     if (!QDir().mkpath(folder)) return {};
-    const bool owner_only =
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 #ifdef Q_OS_WIN
     // The per-user local application data folder is the user's alone; Qt
     // sets no access lists there.
     return folder;
 #else
+    const bool owner_only =
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return owner_only ? folder : QString();
 #endif
 }
