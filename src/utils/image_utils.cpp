@@ -33,8 +33,10 @@ auto guarded(const std::filesystem::path& path, F&& work) {
     }
 }
 
-[[noreturn]] void undecodable(const std::filesystem::path& path, const std::string& why) {
-    throw ImageError("não foi possível processar a imagem " + path_utf8(path) + ": " + why);
+// A decoder that gives no reason of its own: the file is damaged or cut.
+[[noreturn]] void undecodable(const std::filesystem::path& path, const std::string& why = {}) {
+    throw ImageError("não foi possível processar a imagem " + path_utf8(path) + ": " +
+                     (why.empty() ? "arquivo danificado ou incompleto" : why));
 }
 
 // A few wide monitors side by side stay far below this; a file that claims
@@ -198,10 +200,10 @@ std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_hei
 std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
     return guarded(path, [&] {
         const std::string bytes = read_png_or_jpeg(path);
-        std::string why = "arquivo danificado ou incompleto";
+        std::string why;
         auto compressed = looks_like_jpeg(bytes) ? compress_jpeg(bytes, max_width, quality)
                                                  : compress_png(bytes, max_width, quality, why);
-        if (!compressed) undecodable(path, why.empty() ? "arquivo danificado ou incompleto" : why);
+        if (!compressed) undecodable(path, why);
         return std::move(*compressed);
     });
 }
@@ -215,18 +217,18 @@ Image create_thumbnail(const std::filesystem::path& path, int box_width, int box
         const std::string bytes = read_png_or_jpeg(path);
         if (looks_like_jpeg(bytes)) {
             JpegDecoder decoder(bytes);
-            if (!decoder.ok()) undecodable(path, "arquivo danificado ou incompleto");
+            if (!decoder.ok()) undecodable(path);
             check_size(decoder.width(), decoder.height());
             const auto [width, height] = fit_in_box(decoder.width(), decoder.height(), box_width, box_height);
             const auto [scaled_width, scaled_height] = decoder.set_minimum_size(width, height);
             Image scaled{scaled_width, scaled_height, 3, {}};
             scaled.pixels.resize(static_cast<std::size_t>(scaled_width) * static_cast<std::size_t>(scaled_height) * 3);
-            if (!decoder.decode(scaled.pixels.data())) undecodable(path, "arquivo danificado ou incompleto");
+            if (!decoder.decode(scaled.pixels.data())) undecodable(path);
             if (scaled_width == width && scaled_height == height) return scaled;
             return resize_lanczos3(scaled, width, height);
         }
         auto whole = decode_whole(bytes);
-        if (!whole) undecodable(path, "arquivo danificado ou incompleto");
+        if (!whole) undecodable(path);
         const auto [width, height] = fit_in_box(whole->width, whole->height, box_width, box_height);
         if (width == whole->width && height == whole->height) return std::move(*whole);
         return resize_lanczos3(*whole, width, height);
@@ -240,7 +242,7 @@ std::optional<std::string> encode_png(const Image& rgb) {
 Image load_image(const std::filesystem::path& path) {
     return guarded(path, [&] {
         auto image = decode_whole(read_png_or_jpeg(path));
-        if (!image) undecodable(path, "arquivo danificado ou incompleto");
+        if (!image) undecodable(path);
         return std::move(*image);
     });
 }
