@@ -104,37 +104,45 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         print_usage(out);
         return 0;
     }
-    if (args[0] == "settings") {
-        if (args.size() == 1) {
-            start_up();
-            const int status = settings_list(line_out);
-            line_out.flush();
-            err << "Arquivo de configurações: " << path_utf8(application.config.env_path()) << "\n";
-            return status;
+    // What no command expected (a file name the system cannot convert, say)
+    // ends the command with its reason, not the process.
+    try {
+        if (args[0] == "settings") {
+            if (args.size() == 1) {
+                start_up();
+                const int status = settings_list(line_out);
+                line_out.flush();
+                err << "Arquivo de configurações: " << path_utf8(application.config.env_path()) << "\n";
+                return status;
+            }
+            if (args[1] == "set" && args.size() == 4) {
+                start_up();
+                return settings_set(args[2], args[3], in, err);
+            }
+            err << "Uso: ombrix-recorder settings [set NOME VALOR]\n";
+            return 2;
         }
-        if (args[1] == "set" && args.size() == 4) {
-            start_up();
-            return settings_set(args[2], args[3], in, err);
+        using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
+        struct Entry {
+            const char* name;
+            Command command;
+            bool prints_lines;  // standard output is messages, not a document
+        };
+        const Entry commands[] = {
+            {"generate", command_generate, false}, {"preview", command_preview, false},
+            {"check", command_check, true},        {"fix", command_fix, false},
+            {"manifest", command_manifest, false}, {"login", command_login, true},
+            {"upload", command_upload, true},      {"record", command_record, false},
+        };
+        for (const auto& entry : commands) {
+            if (args[0] == entry.name) {
+                start_up();
+                return entry.command(args, entry.prints_lines ? line_out : out, err);
+            }
         }
-        err << "Uso: ombrix-recorder settings [set NOME VALOR]\n";
-        return 2;
-    }
-    using Command = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);
-    struct Entry {
-        const char* name;
-        Command command;
-        bool prints_lines;  // standard output is messages, not a document
-    };
-    const Entry commands[] = {
-        {"generate", command_generate, false}, {"preview", command_preview, false},   {"check", command_check, true},
-        {"fix", command_fix, false},           {"manifest", command_manifest, false}, {"login", command_login, true},
-        {"upload", command_upload, true},      {"record", command_record, false},
-    };
-    for (const auto& entry : commands) {
-        if (args[0] == entry.name) {
-            start_up();
-            return entry.command(args, entry.prints_lines ? line_out : out, err);
-        }
+    } catch (const std::exception& e) {
+        err << "Erro: " << e.what() << "\n";
+        return 1;
     }
     err << "Comando desconhecido: " << args[0] << "\n";
     print_usage(err);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ombrix {
 
@@ -14,5 +16,10 @@ std::filesystem::path executable_directory();
 // on Windows, $XDG_CONFIG_HOME/ombrix-recorder (~/.config/ombrix-recorder)
 // elsewhere. Not created here.
 std::filesystem::path user_settings_directory();
+
+// The program's arguments after its name, as UTF-8. On Windows they are
+// read from the wide command line: `argv` there is in the ANSI code page,
+// which cannot hold every file name.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 }  // namespace ombrix

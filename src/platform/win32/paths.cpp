@@ -1,10 +1,14 @@
 #include "platform/paths.h"
 
+// clang-format off
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 
 #include <string>
 
 #include "utils/env.h"
+#include "utils/wide_text.h"
 
 namespace ombrix {
 
@@ -31,6 +35,16 @@ std::filesystem::path executable_directory() {
         }
         path.resize(path.size() * 2);
     }
+}
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return args;
 }
 
 }  // namespace ombrix

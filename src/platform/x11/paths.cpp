@@ -27,4 +27,8 @@ std::filesystem::path executable_directory() {
     return exe.parent_path();
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 }  // namespace ombrix
