@@ -40,9 +40,15 @@ int run_window_program(int argc, char** argv) {
     set_diagnostic_sink(write_stderr_line);
     // Qt's own dialogs and context menus ("Abrir", "Cancelar", "Nome do
     // arquivo") speak the program's language whatever the system's is.
+    // The texts come from Qt's own folder on Linux, and from the folder
+    // "translations" beside the executable in the Windows package.
     QTranslator qt_texts;
-    if (qt_texts.load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    const QLocale portuguese(QLocale::Portuguese, QLocale::Brazil);
+    const auto load_from = [&](const QString& folder) {
+        return qt_texts.load(portuguese, QStringLiteral("qtbase"), QStringLiteral("_"), folder);
+    };
+    if (load_from(QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        load_from(QCoreApplication::applicationDirPath() + QStringLiteral("/translations")))
         QApplication::installTranslator(&qt_texts);
     else
         diagnostic_line("[UI] Qt's Portuguese texts were not found; its dialogs speak English");
