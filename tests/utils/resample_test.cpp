@@ -1,7 +1,9 @@
 #include "utils/resample.h"
 
 #include <gtest/gtest.h>
+#ifdef OMBRIX_HAVE_VIPS
 #include <vips/vips8>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +11,7 @@
 namespace ombrix {
 namespace {
 
-Image pattern(int width, int height, int bands) {
+[[maybe_unused]] Image pattern(int width, int height, int bands) {
     Image im{width, height, bands, {}};
     im.pixels.resize(static_cast<std::size_t>(width * height * bands));
     for (int y = 0; y < height; ++y)
@@ -30,6 +32,7 @@ TEST(ResampleTest, FlatImagesStayFlat) {
     }
 }
 
+#ifdef OMBRIX_HAVE_VIPS
 // The same smooth picture scaled by libvips' Lanczos-3 and by ours differs by
 // rounding only.
 TEST(ResampleTest, AgreesWithLibvipsLanczos3) {
@@ -57,6 +60,8 @@ TEST(ResampleTest, AgreesWithLibvipsLanczos3) {
     EXPECT_LT(total / static_cast<double>(size), 1.0);
     EXPECT_LE(worst, 6);
 }
+
+#endif
 
 TEST(ResampleTest, SharpEdgesAreClippedNotWrapped) {
     Image edge{100, 1, 1, std::vector<std::uint8_t>(100, 0)};

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "check_support.h"
 #include "platform/capture_backend.h"
 #include "platform/credential_store.h"
 #include "platform/native_window.h"
@@ -41,30 +42,10 @@
 #include "utils/wide_text.h"
 
 using namespace ombrix;
+using namespace ombrix::wincheck;
 using namespace std::chrono_literals;
 
 namespace {
-
-int failures = 0;
-
-void check(const std::string& what, bool passed, const std::string& detail = {}) {
-    std::printf("%s - %s%s\n", passed ? "ok" : "FAIL", what.c_str(),
-                passed || detail.empty() ? "" : (" (" + detail + ")").c_str());
-    std::fflush(stdout);
-    if (!passed) ++failures;
-}
-
-void pump(std::chrono::milliseconds duration) {
-    const auto until = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < until) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-}
 
 constexpr COLORREF PROBE_COLOUR = RGB(10, 200, 30);
 
@@ -211,23 +192,6 @@ void check_screen(ScreenSource& screen) {
           off && std::all_of(off->pixels.begin(), off->pixels.end(), [](std::uint8_t b) { return b == 0; }));
     DestroyWindow(probe);
     pump(200ms);
-}
-
-INPUT key_input(WORD vk, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = vk;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    return input;
-}
-
-INPUT mouse_input(DWORD flags, DWORD data = 0) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    input.mi.mouseData = data;
-    return input;
 }
 
 void send(std::vector<INPUT> inputs) {
