@@ -28,16 +28,5 @@ PACKAGES=(
   xvfb xauth x11-utils x11-xkb-utils xclip openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib
 )
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+source "$(dirname "$0")/lib/packages.sh"
+ensure_packages "${PACKAGES[@]}"

@@ -21,15 +21,8 @@ SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-tools=(g++-mingw-w64-x86-64-posix cmake ninja-build nasm dpkg-dev)
-missing=()
-for p in "${tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+source scripts/lib/packages.sh
+ensure_packages g++-mingw-w64-x86-64-posix cmake ninja-build nasm dpkg-dev
 
 # Source entries next to the machine's own binary ones for Debian's
 # archives: the same mirrors, suites, components and keys, only the type
