@@ -2,7 +2,8 @@
 # Builds everything and runs every test: the optimised build with warnings as
 # errors and the format check, the same suite under AddressSanitizer and
 # UBSan, a bounded libFuzzer run of the recording document reader, and the
-# Windows backend cross-built with MinGW-w64 and checked under Wine.
+# whole program cross-built for Windows with MinGW-w64, packed as a zip and
+# checked under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +37,7 @@ if command -v clang++ >/dev/null; then
 else
   echo "clang++ not found: fuzzing skipped"
 fi
-echo "== Windows backend: MinGW-w64 cross build, checked under Wine"
+echo "== Windows: MinGW-w64 cross build, the zip, checked under Wine"
 bash scripts/test-windows.sh | tee "$log_dir/windows.log"
 
 # One closing line for all runs (a failure stops the script before it).

@@ -1,0 +1,282 @@
+// Works the real program's window under Wine for scripts/test-windows.sh, as
+// a user would: with the mouse and the keyboard through SendInput, and by
+// looking at the screen. Each command prints "ok - ..." or "FAIL - ..." per
+// check and exits 1 when one failed.
+//
+//   window TITLE PICTURE   waits for the main window (its title starts with
+//                          TITLE), checks its frame and dark colours and
+//                          writes the whole screen to PICTURE (PNG)
+//   press-record TITLE     clicks the window's record button, found by its
+//                          colour
+//   fill-form TEXT DONE    shows a small form, clicks its field, types TEXT,
+//                          clicks its button and presses the stop chord;
+//                          keeps the form up until the file DONE exists
+//   credential NAME VALUE  the generic credential NAME holds VALUE
+
+// clang-format off
+#include <windows.h>
+#include <wincred.h>
+// clang-format on
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check_support.h"
+#include "platform/capture_backend.h"
+#include "platform/screen_grabber.h"
+#include "utils/atomic_file.h"
+#include "utils/image_utils.h"
+#include "utils/utf8.h"
+#include "utils/wide_text.h"
+
+using namespace ombrix;
+using namespace ombrix::wincheck;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The colours of the window's theme, as the screen shows them.
+struct Rgb {
+    int r, g, b;
+    bool close_to(const Rgb& other, int tolerance = 6) const {
+        return std::abs(r - other.r) <= tolerance && std::abs(g - other.g) <= tolerance &&
+               std::abs(b - other.b) <= tolerance;
+    }
+};
+constexpr Rgb BG{0x12, 0x12, 0x1e};
+constexpr Rgb SURFACE{0x1a, 0x1a, 0x2e};
+constexpr Rgb DANGER{0xe9, 0x45, 0x60};
+
+std::string describe(const Rgb& c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", c.r, c.g, c.b);
+    return text;
+}
+
+struct Screen {
+    int left = 0, top = 0;
+    BgrxImage image;
+    Rgb at(int x, int y) const {
+        const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y - top) * image.width + (x - left)) * 4];
+        return {p[2], p[1], p[0]};
+    }
+};
+
+std::optional<Screen> grab(const RECT& area) {
+    auto backend = make_capture_backend();
+    auto image =
+        backend->screen->make_grabber()->grab(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    if (!image) return std::nullopt;
+    return Screen{area.left, area.top, std::move(*image)};
+}
+
+struct Found {
+    HWND window = nullptr;
+    std::wstring prefix;
+};
+
+BOOL CALLBACK match_title(HWND window, LPARAM data) {
+    auto* found = reinterpret_cast<Found*>(data);
+    wchar_t title[256]{};
+    GetWindowTextW(window, title, 256);
+    if (IsWindowVisible(window) && std::wstring(title).rfind(found->prefix, 0) == 0) {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND wait_for_window(const std::string& prefix, std::chrono::seconds limit = 60s) {
+    Found found{nullptr, widen(prefix)};
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        EnumWindows(match_title, reinterpret_cast<LPARAM>(&found));
+        if (found.window) return found.window;
+        pump(100ms);
+    }
+    return nullptr;
+}
+
+// The record button: the largest area of its colour in the window, found
+// row by row. Its centre is where a user would click.
+std::optional<POINT> find_colour(const Screen& screen, const RECT& area, const Rgb& colour) {
+    long left = area.right, right = area.left, top = area.bottom, bottom = area.top;
+    for (long y = area.top; y < area.bottom; ++y)
+        for (long x = area.left; x < area.right; ++x)
+            if (screen.at(x, y).close_to(colour, 2)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    if (right - left < 20 || bottom - top < 10) return std::nullopt;
+    return POINT{(left + right) / 2, (top + bottom) / 2};
+}
+
+void send(std::vector<INPUT> inputs) {
+    for (auto& input : inputs) {
+        SendInput(1, &input, sizeof(INPUT));
+        pump(30ms);
+    }
+}
+
+void click_at(POINT at) {
+    SetCursorPos(at.x, at.y);
+    pump(100ms);
+    send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+}
+
+void type_text(const std::string& text) {
+    for (const char c : text) {
+        const SHORT vk = VkKeyScanW(static_cast<wchar_t>(c));
+        const bool shift = (vk >> 8) & 1;
+        std::vector<INPUT> inputs;
+        if (shift) inputs.push_back(key_input(VK_SHIFT, false));
+        inputs.push_back(key_input(static_cast<WORD>(vk & 0xff), false));
+        inputs.push_back(key_input(static_cast<WORD>(vk & 0xff), true));
+        if (shift) inputs.push_back(key_input(VK_SHIFT, true));
+        send(inputs);
+    }
+}
+
+int look_at_window(const std::string& title, const std::string& picture) {
+    HWND window = wait_for_window(title);
+    check("the main window opens, titled \"" + title + "...\"", window != nullptr);
+    if (!window) return 1;
+    wchar_t text[256]{};
+    GetWindowTextW(window, text, 256);
+    std::printf("  title: %s\n", narrow(text).c_str());
+    const LONG style = GetWindowLongW(window, GWL_STYLE);
+    check("it has the system's frame: title bar, minimise and maximise boxes",
+          (style & WS_CAPTION) == WS_CAPTION && (style & WS_MINIMIZEBOX) && (style & WS_MAXIMIZEBOX));
+    // The screen is read until the window has painted: the header bar's
+    // surface colour 4 pixels below the window's top, the window's
+    // background in the content area's left margin a third down, and the
+    // record button.
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    RECT client{};
+    std::optional<Screen> screen;
+    Rgb header{}, margin{};
+    bool button = false;
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    do {
+        pump(200ms);
+        GetClientRect(window, &client);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        screen = grab(desktop);
+        if (!screen) continue;
+        header = screen->at(client.left + 200, client.top + 4);
+        margin = screen->at(client.left + 6, client.top + (client.bottom - client.top) / 3);
+        button = find_colour(*screen, client, DANGER).has_value();
+    } while (!(header.close_to(SURFACE) && margin.close_to(BG) && button) && std::chrono::steady_clock::now() < until);
+    std::printf("  client area: %ld,%ld %ldx%ld\n", client.left, client.top, client.right - client.left,
+                client.bottom - client.top);
+    check("the screen can be read", screen.has_value());
+    if (!screen) return 1;
+    check("the header bar is " + describe(SURFACE), header.close_to(SURFACE), describe(header));
+    check("the window's background is " + describe(BG), margin.close_to(BG), describe(margin));
+    check("the record button is drawn in " + describe(DANGER), button);
+    Image rgb{screen->image.width, screen->image.height, 3, {}};
+    rgb.pixels.reserve(static_cast<std::size_t>(rgb.width) * rgb.height * 3);
+    for (std::size_t i = 0; i + 3 < screen->image.pixels.size(); i += 4)
+        rgb.pixels.insert(rgb.pixels.end(),
+                          {screen->image.pixels[i + 2], screen->image.pixels[i + 1], screen->image.pixels[i]});
+    const auto png = encode_png(rgb);
+    bool written = false;
+    if (png) {
+        try {
+            write_file_atomically(utf8_path(picture), *png);
+            written = true;
+        } catch (const std::exception&) {
+        }
+    }
+    check("the screen's picture is written", written, picture);
+    return failures == 0 ? 0 : 1;
+}
+
+int press_record(const std::string& title) {
+    HWND window = wait_for_window(title);
+    check("the main window is up", window != nullptr);
+    if (!window) return 1;
+    SetForegroundWindow(window);
+    pump(500ms);
+    RECT client{};
+    GetClientRect(window, &client);
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    const auto screen = grab(client);
+    const auto button = screen ? find_colour(*screen, client, DANGER) : std::nullopt;
+    check("the record button is found by its colour", button.has_value());
+    if (!button) return 1;
+    std::printf("  pressing it at %ld,%ld\n", button->x, button->y);
+    click_at(*button);
+    return 0;
+}
+
+int fill_form(const std::string& text, const std::string& done_file) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW form_class{};
+    form_class.lpfnWndProc = DefWindowProcW;
+    form_class.hInstance = instance;
+    form_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    form_class.lpszClassName = L"OmbrixDriveForm";
+    RegisterClassW(&form_class);
+    HWND form = CreateWindowExW(WS_EX_TOPMOST, L"OmbrixDriveForm", L"Cadastro", WS_OVERLAPPEDWINDOW, 700, 200, 420, 220,
+                                nullptr, nullptr, instance, nullptr);
+    HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 20, 30, 250, 26,
+                                form, reinterpret_cast<HMENU>(1), instance, nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Salvar", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 80, 120, 32, form,
+                                  reinterpret_cast<HMENU>(2), instance, nullptr);
+    ShowWindow(form, SW_SHOWNORMAL);
+    UpdateWindow(form);
+    SetForegroundWindow(form);
+    pump(800ms);
+    const auto centre = [](HWND w) {
+        RECT r{};
+        GetWindowRect(w, &r);
+        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    click_at(centre(edit));
+    pump(300ms);
+    type_text(text);
+    pump(300ms);
+    wchar_t typed[128]{};
+    GetWindowTextW(edit, typed, 128);
+    check("the form's field holds the typed text", narrow(typed) == text, narrow(typed));
+    click_at(centre(button));
+    pump(1000ms);
+    send({key_input(VK_CONTROL, false), key_input(VK_SHIFT, false), key_input(VK_F10, false), key_input(VK_F10, true),
+          key_input(VK_SHIFT, true), key_input(VK_CONTROL, true)});
+    // The recorder may still look at the form's elements: it stays up until
+    // the test has seen the recording end.
+    const auto until = std::chrono::steady_clock::now() + 90s;
+    while (!std::filesystem::exists(utf8_path(done_file)) && std::chrono::steady_clock::now() < until) pump(100ms);
+    DestroyWindow(form);
+    return failures == 0 ? 0 : 1;
+}
+
+int credential_holds(const std::string& name, const std::string& value) {
+    PCREDENTIALW credential = nullptr;
+    const bool found = CredReadW(widen(name).c_str(), CRED_TYPE_GENERIC, 0, &credential);
+    const bool same = found && std::string(reinterpret_cast<const char*>(credential->CredentialBlob),
+                                           credential->CredentialBlobSize) == value;
+    if (credential) CredFree(credential);
+    check("the Windows credential store holds " + name, same, found ? "" : "not found");
+    return same ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    prepare_process();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 3 && args[0] == "window") return look_at_window(args[1], args[2]);
+    if (args.size() == 2 && args[0] == "press-record") return press_record(args[1]);
+    if (args.size() == 3 && args[0] == "fill-form") return fill_form(args[1], args[2]);
+    if (args.size() == 3 && args[0] == "credential") return credential_holds(args[1], args[2]);
+    std::fprintf(stderr, "usage: ombrix_win_drive window|press-record|fill-form|credential ...\n");
+    return 2;
+}
