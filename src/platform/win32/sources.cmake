@@ -1,5 +1,5 @@
 # The Windows backend, paths relative to src/; shared by the full build
-# (MSVC, Qt) and the MinGW cross check. The accessibility source is chosen
+# with MSVC and with MinGW-w64. The accessibility source is chosen
 # by cmake/WindowsUia.cmake.
 set(OMBRIX_WIN32_SOURCES
   platform/win32/control_types.cpp
