@@ -5,7 +5,6 @@
 #include "app/recording_run.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../lib/process_id.h"
 #include "app/current_recording.h"
 #include "app/recording_documents.h"
 #include "platform/fake/fake_accessibility.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class RecordingRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ombrix_run_" + std::to_string(::getpid()) + "_" +
+        dir = fs::temp_directory_path() / ("ombrix_run_" + std::to_string(test_process_id()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -170,7 +170,7 @@ TEST_F(RecordingRunTest, ElementsOfTheLastClicksArriveAfterTheStop) {
 }
 
 TEST(CurrentRecordingTest, SavesEditsAndRecovery) {
-    const fs::path dir = fs::temp_directory_path() / ("ombrix_current_" + std::to_string(::getpid()));
+    const fs::path dir = fs::temp_directory_path() / ("ombrix_current_" + std::to_string(test_process_id()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::path recordings = dir / "gravacoes";

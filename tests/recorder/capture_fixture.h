@@ -5,13 +5,13 @@
 // actions collected.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "../lib/diagnostics_capture.h"
+#include "../lib/process_id.h"
 #include "platform/capture_backend.h"
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_input.h"
@@ -36,7 +36,7 @@ protected:
         windows().add_process(50, "C:\\Windows\\notepad.exe");
         windows().add_window({NOTEPAD, "Sem título - Bloco de Notas", ScreenRect{100, 50, 900, 650}, true, 50});
         windows().set_foreground(NOTEPAD);
-        dir = std::filesystem::temp_directory_path() / ("ombrix-listener-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() / ("ombrix-listener-" + std::to_string(test_process_id()));
     }
     ~CaptureFixture() override { std::filesystem::remove_all(dir); }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <regex>
 
 #include "capture_fixture.h"
 #include "utils/image_utils.h"
@@ -14,7 +15,6 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using ::testing::MatchesRegex;
 
 class InputListenerTest : public CaptureFixture {
 protected:
@@ -224,8 +224,10 @@ TEST_F(InputListenerTest, AnInspectionThatStartsLateSaysSo) {
     ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
     const std::string lines = diagnostics.text();
     EXPECT_THAT(lines, HasSubstr("[INSPECT] (30,10) took"));
-    EXPECT_THAT(lines, MatchesRegex("(.|\n)*\\[INSPECT\\] \\(30,10\\) took [0-9]+ms \\(started [0-9]+ms after the "
-                                    "click, past the locators' bound\\)(.|\n)*"));
+    // std::regex: GoogleTest's own on Windows knows no groups.
+    EXPECT_TRUE(std::regex_search(lines, std::regex(R"(\[INSPECT\] \(30,10\) took [0-9]+ms \(started [0-9]+ms )"
+                                                    R"(after the click, past the locators' bound\))")))
+        << lines;
     EXPECT_TRUE(delivered()[2]->element());  // found all the same
 }
 

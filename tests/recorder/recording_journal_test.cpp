@@ -1,12 +1,14 @@
 #include "recorder/recording_journal.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "../lib/process_id.h"
+#ifndef _WIN32
 #include "../lib/scoped_umask.h"
+#endif
 #include "app/recording_documents.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 class JournalTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ombrix-journal-" + std::to_string(::getpid()));
+        dir = fs::temp_directory_path() / ("ombrix-journal-" + std::to_string(test_process_id()));
         fs::remove_all(dir);
         fs::create_directories(dir / "session_100");
     }
@@ -104,6 +106,8 @@ TEST_F(JournalTest, FinishedJournalsAndOtherFoldersAreNotOffered) {
     EXPECT_TRUE(find_unfinished_recordings(dir / "missing").empty());
 }
 
+// Permission bits are POSIX; on Windows the folders' own access rights apply.
+#ifndef _WIN32
 TEST_F(JournalTest, JournalAndDocumentAreTheUsersAlone) {
     ScopedUmask umask(0);
     RecordingJournal journal(dir / "session_100", run());
@@ -112,6 +116,7 @@ TEST_F(JournalTest, JournalAndDocumentAreTheUsersAlone) {
     save_recording_document(document, run());
     EXPECT_EQ(mode_of(document), 0600u);
 }
+#endif
 
 TEST_F(JournalTest, DocumentNamesNeverOverwriteAnotherRecording) {
     Recording r = run();

@@ -1,13 +1,15 @@
 #include "recorder/screenshot_capture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include "../lib/process_id.h"
+#ifndef _WIN32
 #include "../lib/scoped_umask.h"
+#endif
 #include "platform/fake/fake_screen.h"
 #include "utils/image_utils.h"
 
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 class ScreenshotCaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("ombrix-capture-" + std::to_string(::getpid())) / "session_1";
+        dir = fs::temp_directory_path() / ("ombrix-capture-" + std::to_string(test_process_id())) / "session_1";
     }
     void TearDown() override { fs::remove_all(dir.parent_path()); }
     // Read at every capture, as the settings are.
@@ -149,6 +151,8 @@ TEST_F(ScreenshotCaptureTest, ThreadsGetTheirOwnGrabbersAndDistinctNumbers) {
     EXPECT_EQ(screen.grabbers_made(), 2);
 }
 
+// Permission bits are POSIX; on Windows the folders' own access rights apply.
+#ifndef _WIN32
 TEST_F(ScreenshotCaptureTest, TheSessionFolderAndItsScreenshotsAreTheUsersAlone) {
     ScopedUmask umask(0);
     FakeScreen screen({{0, 0, 800, 600}});
@@ -160,6 +164,7 @@ TEST_F(ScreenshotCaptureTest, TheSessionFolderAndItsScreenshotsAreTheUsersAlone)
         EXPECT_EQ(mode_of(capture.capture(ScreenPoint{10, 10})), 0600u) << format;
     }
 }
+#endif
 
 TEST(ScreenshotFileNameTest, AtLeastFourDigits) {
     EXPECT_EQ(screenshot_file_name(1, 1700000000123, false), "action_0001_1700000000123.jpg");

@@ -1,9 +1,10 @@
 #include "utils/text.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
+
+#include "../lib/process_id.h"
 
 namespace ombrix {
 namespace {
@@ -19,7 +20,7 @@ TEST(TextTest, SplitLinesKeepsEveryPiece) {
 TEST(TextTest, TrailingSlashesAndFiles) {
     EXPECT_EQ(without_trailing_slashes("https://x.com///"), "https://x.com");
     EXPECT_EQ(without_trailing_slashes("/"), "");
-    const auto dir = std::filesystem::temp_directory_path() / ("ombrix-text-" + std::to_string(::getpid()));
+    const auto dir = std::filesystem::temp_directory_path() / ("ombrix-text-" + std::to_string(test_process_id()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "f", std::ios::binary) << std::string("a\0b", 3);
     EXPECT_EQ(read_file(dir / "f"), std::string("a\0b", 3));
