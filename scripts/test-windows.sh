@@ -8,7 +8,8 @@
 #     .env in the per-user folder);
 #   - opens the window from the unpacked folder and looks at it;
 #   - records from it: "Gravar", a small Win32 form clicked and typed into,
-#     the stop chord, the document in RECORDINGS_DIR;
+#     the overlay's pause, resume and wait, the stop chord, the document in
+#     RECORDINGS_DIR;
 #   - generates a script from that document against a stand-in Messages API.
 # Prints "ok - ..." or "FAIL - ..." per check; exits non-zero on any failure.
 set -euo pipefail
@@ -146,8 +147,9 @@ for a in actions:
           "element" if "element" in a else "no element")
 clicks = [a for a in actions if a["type"] == "click"]
 typed = [a for a in actions if a["type"] == "type_text"]
-ok("two clicks on the form, in its window: %d" % len(clicks),
+ok("two clicks on the form, in its window; none while paused, none on the overlay: %d" % len(clicks),
    len(clicks) == 2 and all(a.get("window_title") == "Cadastro" for a in clicks))
+ok("one wait, from \"Esperar\"", [a["type"] for a in actions].count("wait") == 1)
 ok("each click has its screenshot", clicks and all(os.path.getsize(unix(a["screenshot_path"])) > 1000 for a in clicks))
 # Without UI Automation no field can be checked for a password: the typed
 # text is kept as a secret, never in the clear.

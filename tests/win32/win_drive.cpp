@@ -7,10 +7,12 @@
 //                          TITLE), checks its frame and dark colours and
 //                          writes the whole screen to PICTURE (PNG)
 //   press-record TITLE     clicks the window's record button, found by its
-//                          colour
-//   fill-form TEXT DONE    shows a small form, clicks its field, types TEXT,
-//                          clicks its button and presses the stop chord;
-//                          keeps the form up until the file DONE exists
+//                          colour, and waits for the window to minimise
+//   fill-form TEXT DONE    shows a small form, clicks its field, types TEXT;
+//                          on the recording overlay pauses, clicks the form's
+//                          button, resumes and asks for a wait; clicks the
+//                          button again and presses the stop chord; keeps the
+//                          form up until the file DONE exists
 //   credential NAME VALUE  the generic credential NAME holds VALUE
 
 // clang-format off
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -51,6 +54,8 @@ struct Rgb {
 constexpr Rgb BG{0x12, 0x12, 0x1e};
 constexpr Rgb SURFACE{0x1a, 0x1a, 0x2e};
 constexpr Rgb DANGER{0xe9, 0x45, 0x60};
+constexpr Rgb PAUSE{0xf0, 0xa5, 0x00};  // the overlay's pause button
+constexpr Rgb WAIT{0x32, 0x82, 0xb8};   // and its wait button
 
 std::string describe(const Rgb& c) {
     char text[16];
@@ -102,9 +107,9 @@ HWND wait_for_window(const std::string& prefix, std::chrono::seconds limit = 60s
     return nullptr;
 }
 
-// The record button: the largest area of its colour in the window, found
-// row by row. Its centre is where a user would click.
-std::optional<POINT> find_colour(const Screen& screen, const RECT& area, const Rgb& colour) {
+// The area of a colour in `area` (a button: its pixels outside the label),
+// or nothing when there is no sizeable one.
+std::optional<RECT> find_area(const Screen& screen, const RECT& area, const Rgb& colour) {
     long left = area.right, right = area.left, top = area.bottom, bottom = area.top;
     for (long y = area.top; y < area.bottom; ++y)
         for (long x = area.left; x < area.right; ++x)
@@ -113,7 +118,28 @@ std::optional<POINT> find_colour(const Screen& screen, const RECT& area, const R
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     if (right - left < 20 || bottom - top < 10) return std::nullopt;
-    return POINT{(left + right) / 2, (top + bottom) / 2};
+    return RECT{left, top, right + 1, bottom + 1};
+}
+
+// Its centre is where a user would click.
+std::optional<POINT> find_colour(const Screen& screen, const RECT& area, const Rgb& colour) {
+    const auto found = find_area(screen, area, colour);
+    if (!found) return std::nullopt;
+    return POINT{(found->left + found->right) / 2, (found->top + found->bottom) / 2};
+}
+
+// How many dark pixels a button's label has: "Continuar" has more than
+// "Pausar", whether the pointer is over the button or not.
+int label_pixels(const RECT& button) {
+    const auto screen = grab(button);
+    if (!screen) return -1;
+    int dark = 0;
+    for (long y = button.top; y < button.bottom; ++y)
+        for (long x = button.left; x < button.right; ++x) {
+            const Rgb c = screen->at(x, y);
+            if (c.r + c.g + c.b < 3 * 90) ++dark;
+        }
+    return dark;
 }
 
 void send(std::vector<INPUT> inputs) {
@@ -213,7 +239,42 @@ int press_record(const std::string& title) {
     if (!button) return 1;
     std::printf("  pressing it at %ld,%ld\n", button->x, button->y);
     click_at(*button);
-    return 0;
+    // Recording minimises the main window. (Wine without a window manager
+    // leaves its last picture on the screen; Windows itself knows.)
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!IsIconic(window) && std::chrono::steady_clock::now() < until) pump(100ms);
+    check("the main window is minimised", IsIconic(window) != FALSE);
+    return failures == 0 ? 0 : 1;
+}
+
+// The overlay's buttons with the pointer: "Pausar", then `while_paused`,
+// "Continuar", "Esperar". Each label change is awaited on the screen, so the
+// session is known to be paused before `while_paused` runs.
+void work_the_overlay(const std::function<void()>& while_paused) {
+    HWND overlay = wait_for_window("Gravando", 10s);
+    check("the recording overlay is up", overlay != nullptr);
+    if (!overlay) return;
+    RECT area{};
+    GetWindowRect(overlay, &area);
+    const auto screen = grab(area);
+    const auto pause = screen ? find_area(*screen, area, PAUSE) : std::nullopt;
+    const auto wait = screen ? find_colour(*screen, area, WAIT) : std::nullopt;
+    check("the overlay shows its pause and wait buttons", pause && wait);
+    if (!pause || !wait) return;
+    const POINT pause_at{(pause->left + pause->right) / 2, (pause->top + pause->bottom) / 2};
+    const auto press_until = [&](const std::function<bool(int)>& changed) {
+        const int before = label_pixels(*pause);
+        click_at(pause_at);
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!changed(before) && std::chrono::steady_clock::now() < until) pump(50ms);
+        return changed(before);
+    };
+    check("\"Pausar\" turns into \"Continuar\"",
+          press_until([&](int before) { return label_pixels(*pause) > before + before / 5; }));
+    while_paused();
+    check("\"Continuar\" turns back into \"Pausar\"",
+          press_until([&](int before) { return label_pixels(*pause) < before - before / 6; }));
+    click_at(*wait);
 }
 
 int fill_form(const std::string& text, const std::string& done_file) {
@@ -246,6 +307,7 @@ int fill_form(const std::string& text, const std::string& done_file) {
     wchar_t typed[128]{};
     GetWindowTextW(edit, typed, 128);
     check("the form's field holds the typed text", narrow(typed) == text, narrow(typed));
+    work_the_overlay([&] { click_at(centre(button)); });
     click_at(centre(button));
     pump(1000ms);
     send({key_input(VK_CONTROL, false), key_input(VK_SHIFT, false), key_input(VK_F10, false), key_input(VK_F10, true),
