@@ -22,17 +22,36 @@ inline void check(const std::string& what, bool passed, const std::string& detai
     if (!passed) ++failures;
 }
 
+// Dispatches the window messages waiting for this thread.
+inline void dispatch_messages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
 // Dispatches this thread's window messages for `duration`, at least once.
 inline void pump(std::chrono::milliseconds duration) {
     const auto until = std::chrono::steady_clock::now() + duration;
     do {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        dispatch_messages();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < until);
+}
+
+// Dispatches this thread's window messages until `done` holds, at most for
+// `limit`; whether it held.
+template <class Condition>
+bool pump_until(Condition done, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        dispatch_messages();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        // Messages or the next poll, whichever comes first.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
 }
 
 inline INPUT key_input(WORD vk, bool up) {

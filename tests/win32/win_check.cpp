@@ -194,6 +194,10 @@ void check_screen(ScreenSource& screen) {
     pump(200ms);
 }
 
+// Input at a fast typist's pace, not a wait for an outcome: the listener's
+// mouse and keyboard hooks run on threads of their own, and a key and a
+// click microseconds apart (which no person makes) may reach it either way
+// round.
 void send(std::vector<INPUT> inputs) {
     for (auto& input : inputs) {
         SendInput(1, &input, sizeof(INPUT));
@@ -290,9 +294,15 @@ void check_hooks(InputSource& input) {
     }
     mouse_hook.reset();
     keyboard_hook.reset();
+    // Hooks see input in order: once a new hook has seen the marker sent
+    // after it, the key sent before had passed the stopped hook by.
     send(tap('Z'));
-    std::this_thread::sleep_for(200ms);
+    Collected<KeyEvent> after;
+    auto marker_hook = input.start_keyboard_hook([&](const KeyEvent& e) { after.add(e); });
+    send(tap('Y'));
+    check("a key sent after the stop reaches a new hook", !after.wait_for(1).empty());
     check("a stopped hook delivers nothing more", keys.wait_for(0).size() == k.size());
+    marker_hook.reset();
 }
 
 void set_clipboard(const std::wstring& text) {

@@ -98,13 +98,13 @@ BOOL CALLBACK match_title(HWND window, LPARAM data) {
 
 HWND wait_for_window(const std::string& prefix, std::chrono::seconds limit = 60s) {
     Found found{nullptr, widen(prefix)};
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        EnumWindows(match_title, reinterpret_cast<LPARAM>(&found));
-        if (found.window) return found.window;
-        pump(100ms);
-    }
-    return nullptr;
+    pump_until(
+        [&] {
+            EnumWindows(match_title, reinterpret_cast<LPARAM>(&found));
+            return found.window != nullptr;
+        },
+        limit);
+    return found.window;
 }
 
 // The area of a colour in `area` (a button: its pixels outside the label),
@@ -121,11 +121,15 @@ std::optional<RECT> find_area(const Screen& screen, const RECT& area, const Rgb&
     return RECT{left, top, right + 1, bottom + 1};
 }
 
-// Its centre is where a user would click.
+// Where a user clicks a button or field.
+POINT centre(const RECT& r) {
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 std::optional<POINT> find_colour(const Screen& screen, const RECT& area, const Rgb& colour) {
     const auto found = find_area(screen, area, colour);
     if (!found) return std::nullopt;
-    return POINT{(found->left + found->right) / 2, (found->top + found->bottom) / 2};
+    return centre(*found);
 }
 
 // How many dark pixels a button's label has: "Continuar" has more than
@@ -143,15 +147,12 @@ int label_pixels(const RECT& button) {
 }
 
 void send(std::vector<INPUT> inputs) {
-    for (auto& input : inputs) {
-        SendInput(1, &input, sizeof(INPUT));
-        pump(30ms);
-    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    dispatch_messages();
 }
 
 void click_at(POINT at) {
     SetCursorPos(at.x, at.y);
-    pump(100ms);
     send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
 }
 
@@ -188,17 +189,18 @@ int look_at_window(const std::string& title, const std::string& picture) {
     std::optional<Screen> screen;
     Rgb header{}, margin{};
     bool button = false;
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    do {
-        pump(200ms);
-        GetClientRect(window, &client);
-        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-        screen = grab(desktop);
-        if (!screen) continue;
-        header = screen->at(client.left + 200, client.top + 4);
-        margin = screen->at(client.left + 6, client.top + (client.bottom - client.top) / 3);
-        button = find_colour(*screen, client, DANGER).has_value();
-    } while (!(header.close_to(SURFACE) && margin.close_to(BG) && button) && std::chrono::steady_clock::now() < until);
+    pump_until(
+        [&] {
+            GetClientRect(window, &client);
+            MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+            screen = grab(desktop);
+            if (!screen) return false;
+            header = screen->at(client.left + 200, client.top + 4);
+            margin = screen->at(client.left + 6, client.top + (client.bottom - client.top) / 3);
+            button = find_colour(*screen, client, DANGER).has_value();
+            return header.close_to(SURFACE) && margin.close_to(BG) && button;
+        },
+        30s);
     std::printf("  client area: %ld,%ld %ldx%ld\n", client.left, client.top, client.right - client.left,
                 client.bottom - client.top);
     check("the screen can be read", screen.has_value());
@@ -229,21 +231,24 @@ int press_record(const std::string& title) {
     check("the main window is up", window != nullptr);
     if (!window) return 1;
     SetForegroundWindow(window);
-    pump(500ms);
     RECT client{};
     GetClientRect(window, &client);
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    const auto screen = grab(client);
-    const auto button = screen ? find_colour(*screen, client, DANGER) : std::nullopt;
+    std::optional<POINT> button;
+    pump_until(
+        [&] {
+            const auto screen = grab(client);
+            button = screen ? find_colour(*screen, client, DANGER) : std::nullopt;
+            return button.has_value();
+        },
+        30s);
     check("the record button is found by its colour", button.has_value());
     if (!button) return 1;
     std::printf("  pressing it at %ld,%ld\n", button->x, button->y);
     click_at(*button);
     // Recording minimises the main window. (Wine without a window manager
     // leaves its last picture on the screen; Windows itself knows.)
-    const auto until = std::chrono::steady_clock::now() + 30s;
-    while (!IsIconic(window) && std::chrono::steady_clock::now() < until) pump(100ms);
-    check("the main window is minimised", IsIconic(window) != FALSE);
+    check("the main window is minimised", pump_until([&] { return IsIconic(window) != FALSE; }, 30s));
     return failures == 0 ? 0 : 1;
 }
 
@@ -261,20 +266,26 @@ void work_the_overlay(const std::function<void()>& while_paused) {
     const auto wait = screen ? find_colour(*screen, area, WAIT) : std::nullopt;
     check("the overlay shows its pause and wait buttons", pause && wait);
     if (!pause || !wait) return;
-    const POINT pause_at{(pause->left + pause->right) / 2, (pause->top + pause->bottom) / 2};
     const auto press_until = [&](const std::function<bool(int)>& changed) {
         const int before = label_pixels(*pause);
-        click_at(pause_at);
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!changed(before) && std::chrono::steady_clock::now() < until) pump(50ms);
-        return changed(before);
+        click_at(centre(*pause));
+        return pump_until([&] { return changed(before); }, 10s);
     };
     check("\"Pausar\" turns into \"Continuar\"",
           press_until([&](int before) { return label_pixels(*pause) > before + before / 5; }));
     while_paused();
     check("\"Continuar\" turns back into \"Pausar\"",
           press_until([&](int before) { return label_pixels(*pause) < before - before / 6; }));
+    // The overlay's list, between its title (and timer) and the buttons,
+    // shows the wait as a new row.
+    const RECT list{area.left + 8, area.top + 70, area.right - 8, pause->top - 10};
+    const auto list_picture = [&] {
+        const auto shot = grab(list);
+        return shot ? shot->image.pixels : std::vector<std::uint8_t>{};
+    };
+    const auto before = list_picture();
     click_at(*wait);
+    check("\"Esperar\" adds a row to the overlay's list", pump_until([&] { return list_picture() != before; }, 10s));
 }
 
 int fill_form(const std::string& text, const std::string& done_file) {
@@ -294,28 +305,32 @@ int fill_form(const std::string& text, const std::string& done_file) {
     ShowWindow(form, SW_SHOWNORMAL);
     UpdateWindow(form);
     SetForegroundWindow(form);
-    pump(800ms);
-    const auto centre = [](HWND w) {
+    check("the form comes to the front", pump_until([&] { return GetForegroundWindow() == form; }, 10s));
+    const auto centre_of = [](HWND w) {
         RECT r{};
         GetWindowRect(w, &r);
-        return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        return centre(r);
     };
-    click_at(centre(edit));
-    pump(300ms);
+    click_at(centre_of(edit));
+    check("the click gives the field the focus", pump_until([&] { return GetFocus() == edit; }, 10s));
     type_text(text);
-    pump(300ms);
-    wchar_t typed[128]{};
-    GetWindowTextW(edit, typed, 128);
-    check("the form's field holds the typed text", narrow(typed) == text, narrow(typed));
-    work_the_overlay([&] { click_at(centre(button)); });
-    click_at(centre(button));
-    pump(1000ms);
+    std::string typed;
+    pump_until(
+        [&] {
+            wchar_t content[128]{};
+            GetWindowTextW(edit, content, 128);
+            typed = narrow(content);
+            return typed == text;
+        },
+        10s);
+    check("the form's field holds the typed text", typed == text, typed);
+    work_the_overlay([&] { click_at(centre_of(button)); });
+    click_at(centre_of(button));
     send({key_input(VK_CONTROL, false), key_input(VK_SHIFT, false), key_input(VK_F10, false), key_input(VK_F10, true),
           key_input(VK_SHIFT, true), key_input(VK_CONTROL, true)});
     // The recorder may still look at the form's elements: it stays up until
     // the test has seen the recording end.
-    const auto until = std::chrono::steady_clock::now() + 90s;
-    while (!std::filesystem::exists(utf8_path(done_file)) && std::chrono::steady_clock::now() < until) pump(100ms);
+    pump_until([&] { return std::filesystem::exists(utf8_path(done_file)); }, 90s);
     DestroyWindow(form);
     return failures == 0 ? 0 : 1;
 }
