@@ -4,6 +4,7 @@
 // running it (robot_guard.py tokens), the recorder decides on that reading
 // whether it may be dry-run, and the dry run itself runs under the guard.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -12,12 +13,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <functional>
 #include <memory>
 
 #include "generator/robot_cells.h"
 #include "generator/robot_formatter.h"
 #include "generator/script_imports.h"
 #include "generator/script_tokens.h"
+#include "platform/paths.h"
 #include "utils/diagnostics.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
@@ -51,21 +54,45 @@ class checkpoint_library:
 )";
 
 struct Attempt {
-    enum class Outcome { NotFound, TimedOut, Finished } outcome = Outcome::NotFound;
+    enum class Outcome { NotFound, TimedOut, Finished, Stopped } outcome = Outcome::NotFound;
     int exit_code = 0;
     std::string standard_output;
     std::string output;  // standard output, a line feed, standard error
     std::string error_output;
 };
 
-// Exit code of the guard when the interpreter has no Robot Framework.
+// Exit codes of the guard: the interpreter has no Robot Framework; the
+// guard could not wrap Robot Framework's importers.
 constexpr int NO_ROBOT = 3;
+constexpr int NO_GUARD = 4;
+
+// What a child's standard error is kept of while its output is read line by
+// line.
+constexpr qsizetype ERROR_OUTPUT_CAP = 64 * 1024;
+
+// Files and folders the child must never read: the program's settings
+// folder and the credential store's files. (Any file named .env is refused
+// by the guard wherever it is.)
+QString secret_paths() {
+    QStringList paths{QString::fromStdString(path_utf8(user_settings_directory()))};
+#ifdef Q_OS_WIN
+    for (const char* name : {"APPDATA", "LOCALAPPDATA"}) {
+        const QString folder = qEnvironmentVariable(name);
+        if (!folder.isEmpty()) paths << folder + "/Microsoft/Credentials" << folder + "/Microsoft/Protect";
+    }
+#else
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) paths << data + "/keyrings";
+#endif
+    return paths.join(QDir::listSeparator());
+}
 
 // What the child may see of this process's environment: enough for an
 // interpreter (and a launcher or version shim) to start and find its own
 // packages, none of the program's settings or secrets, no ROBOT_OPTIONS.
 // The user's PYTHONPATH (where Robot Framework may be) reaches the guard
-// under a name of its own, because the interpreter runs with -E.
+// under a name of its own, because the interpreter runs with -E; so do the
+// libraries scripts may import and the files the guard keeps closed.
 QProcessEnvironment child_environment(const QString& directory) {
     const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment environment;
@@ -75,19 +102,75 @@ QProcessEnvironment child_environment(const QString& directory) {
     }
     for (const char* name : {"TMPDIR", "TEMP", "TMP"}) environment.insert(name, QDir::toNativeSeparators(directory));
     if (system.contains("PYTHONPATH")) environment.insert("OMBRIX_ROBOT_PYTHONPATH", system.value("PYTHONPATH"));
+    QStringList allowed;
+    for (const std::string_view library : allowed_libraries())
+        allowed << QString::fromUtf8(library.data(), static_cast<qsizetype>(library.size()));
+    environment.insert("OMBRIX_ALLOWED_LIBRARIES", allowed.join(':'));
+    const std::string_view argument = checkpoint_argument();
+    environment.insert("OMBRIX_CHECKPOINT_ARGUMENT",
+                       QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size())));
+    environment.insert("OMBRIX_SECRET_PATHS", secret_paths());
     return environment;
 }
 
-Attempt run(const QString& program, const QStringList& arguments, const QString& directory, int timeout_ms) {
+// Runs the child to its end or its time limit. With `on_line`, standard
+// output is handed over a line at a time as it comes and not kept, and the
+// child is stopped as soon as `on_line` says it has heard enough; standard
+// error is then kept up to ERROR_OUTPUT_CAP.
+Attempt run(const QString& program, const QStringList& arguments, const QString& directory, int timeout_ms,
+            const std::function<bool(std::string_view)>& on_line = {}) {
     Attempt attempt;
     QProcess process;
     process.setWorkingDirectory(directory);
     process.setProcessEnvironment(child_environment(directory));
     process.start(program, arguments);  // no shell
     if (!process.waitForStarted(timeout_ms)) return attempt;
-    if (!process.waitForFinished(timeout_ms)) {
+    const auto stop = [&process] {
         process.kill();
         process.waitForFinished(2000);
+    };
+    if (on_line) {
+        const QDeadlineTimer deadline(timeout_ms);
+        QByteArray errors;
+        const auto keep_errors = [&] {
+            const QByteArray more = process.readAllStandardError();
+            errors += more.left(std::max<qsizetype>(0, ERROR_OUTPUT_CAP - errors.size()));
+        };
+        // Whether `on_line` wants more.
+        const auto hand_over = [&](bool ended) {
+            while (process.canReadLine() || (ended && process.bytesAvailable() > 0)) {
+                const QByteArray line = process.readLine();
+                if (!on_line(std::string_view(line.constData(), static_cast<std::size_t>(line.size())))) return false;
+            }
+            return true;
+        };
+        bool wants_more = true;
+        for (;;) {
+            keep_errors();
+            wants_more = hand_over(false);
+            if (!wants_more || process.state() == QProcess::NotRunning) break;
+            if (deadline.hasExpired()) {
+                stop();
+                attempt.outcome = Attempt::Outcome::TimedOut;
+                return attempt;
+            }
+            // Also returns when the child ends.
+            process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+        }
+        if (wants_more) {
+            process.waitForFinished(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+            keep_errors();
+            wants_more = hand_over(true);
+        }
+        if (!wants_more) stop();
+        attempt.outcome = wants_more ? Attempt::Outcome::Finished : Attempt::Outcome::Stopped;
+        attempt.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        attempt.error_output = QString::fromLocal8Bit(errors).toStdString();
+        attempt.output = "\n" + attempt.error_output;
+        return attempt;
+    }
+    if (!process.waitForFinished(timeout_ms)) {
+        stop();
         attempt.outcome = Attempt::Outcome::TimedOut;
         return attempt;
     }
@@ -394,6 +477,21 @@ DryRunResult stopped(const std::vector<std::string>& blocked) {
     return result;
 }
 
+// The guard could not wrap this Robot Framework's importers, so nothing
+// was run.
+DryRunResult unguarded(const std::string& error_output) {
+    std::vector<std::string> why = lines_with(error_output, {"[GUARD] "});
+    if (why.empty()) why.push_back("[GUARD] the guard did not start");
+    DryRunResult result{
+        false,
+        "Dryrun stopped: the script was not run, because the guard could not be installed:\n" + joined(why),
+        DryRunOutcome::Refused,
+        why,
+        {}};
+    diagnostic_line("Dryrun guard: " + why.front());
+    return result;
+}
+
 // A folder of the user's own (mode 0700) under the cache folder, not the
 // shared temporary folder, where other users could plant files that
 // interpreters and version shims read from their working folder.
@@ -453,26 +551,31 @@ DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& 
         // nothing is written beside the libraries.
         const QStringList guarded = launcher_arguments + QStringList{"-E", "-B", guard};
 
-        const Attempt reading =
-            run(executable, guarded + QStringList{"tokens", path}, directory.path(), options.timeout_ms);
+        // Robot Framework's reading, judged as it comes.
+        TokenReading judged;
+        const Attempt reading = run(executable, guarded + QStringList{"tokens", path}, directory.path(),
+                                    options.timeout_ms, [&judged](std::string_view line) { return judged.add(line); });
         if (reading.outcome == Attempt::Outcome::NotFound) continue;
         if (reading.outcome == Attempt::Outcome::TimedOut) return timed_out();
-        if (reading.exit_code == NO_ROBOT ||
-            (reading.exit_code != 0 && reading.output.find("No module named robot") != std::string::npos))
+        const bool finished = reading.outcome == Attempt::Outcome::Finished;
+        if (finished && (reading.exit_code == NO_ROBOT ||
+                         (reading.exit_code != 0 && reading.output.find("No module named robot") != std::string::npos)))
             continue;
+        if (finished && reading.exit_code == NO_GUARD) return unguarded(reading.error_output);
         // A reading that cannot be had or understood keeps the script from
         // running, as a refused one does.
-        const Json tokens = Json::parse(reading.standard_output, nullptr, false);
-        if (reading.exit_code != 0 || tokens.is_discarded() || !tokens.is_object())
+        if (finished && reading.exit_code != 0)
             return refused({{0, "could not be checked: Robot Framework's reading of it failed (" +
-                                    one_line(reading.output).substr(0, 300) + ")"}});
-        if (const auto uses = unsafe_token_uses(tokens); !uses.empty()) return refused(uses);
+                                    one_line(reading.error_output).substr(0, 300) + ")"}});
+        if (const auto uses = judged.problems(); !uses.empty()) return refused(uses);
+        if (auto blocked = lines_with(reading.error_output, {"[GUARD] "}); !blocked.empty()) return stopped(blocked);
 
         const Attempt attempt = run(executable, guarded + QStringList{"dryrun", "--outputdir", directory.path(), path},
                                     directory.path(), options.timeout_ms);
         if (attempt.outcome == Attempt::Outcome::NotFound)
             return could_not_run("the interpreter " + executable.toStdString() + " did not start");
         if (attempt.outcome == Attempt::Outcome::TimedOut) return timed_out();
+        if (attempt.exit_code == NO_GUARD) return unguarded(attempt.error_output);
         if (auto blocked = lines_with(attempt.error_output, {"[GUARD] "}); !blocked.empty()) return stopped(blocked);
 
         DryRunResult result;

@@ -85,10 +85,13 @@ struct DryRunOptions {
 // (../../python/checkpoint_library.py), and the folder is removed
 // afterwards. The script is untrusted: one that could import, evaluate or
 // configure anything beyond what generated scripts use (see unsafe_uses,
-// language_lines and unsafe_token_uses, the last on Robot Framework's own
+// language_lines and TokenReading, the last on Robot Framework's own
 // reading) is not run, and the result says what; the run itself gets an
-// environment made from scratch and a guard that stops programs,
-// connections and writes outside its folder. Blocks the calling thread.
+// environment made from scratch and a guard (robot_guard.py) whose gate
+// at Robot Framework's importers lets in only the allowed libraries and
+// whose audit hook stops programs, connections, native code, secret reads
+// and writes outside its folder; a guard that cannot be installed runs
+// nothing (Refused). Blocks the calling thread.
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "generator/robot_cells.h"
+#include "generator/script_tokens.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -34,13 +35,15 @@ bool allowed_import(const std::vector<std::string>& row) {
     return is_allowed_import(row[1], std::vector<std::string>(row.begin() + 2, row.end()));
 }
 
-bool is_import_keyword(const std::string& cell) {
-    std::string n = normalized(cell);
-    if (n.starts_with("builtin.")) n = n.substr(8);
-    return n == "importlibrary" || n == "importresource" || n == "importvariables";
+}  // namespace
+
+std::span<const std::string_view> allowed_libraries() {
+    return ALLOWED_LIBRARIES;
 }
 
-}  // namespace
+std::string_view checkpoint_argument() {
+    return CHECKPOINT_ARGUMENT;
+}
 
 bool is_allowed_library(std::string_view library) {
     return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), library) != ALLOWED_LIBRARIES.end();
@@ -78,7 +81,7 @@ std::vector<UnsafeUse> unsafe_uses(std::string_view script) {
         }
         std::vector<std::string> row_cells = cells(line);
         for (const auto& cell : row_cells) {
-            if (is_import_keyword(cell)) {
+            if (names_import_keyword(cell)) {
                 found.push_back({number, "imports at run time: " + std::string(utf8_trim(line))});
                 break;
             }

@@ -8,6 +8,7 @@
 // titles and clipboard text, so before anything loads it, it may use only
 // the libraries generated scripts use.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ struct UnsafeUse {
 // the program writes its line, or without its argument. Anything else a script imports or evaluates
 // is listed, in line order.
 std::vector<UnsafeUse> unsafe_uses(std::string_view script);
+
+// The libraries scripts may import by plain name, and the one argument the
+// checkpoint library may be given ("completed_steps=${COMPLETED_STEPS}").
+std::span<const std::string_view> allowed_libraries();
+std::string_view checkpoint_argument();
 
 // Whether scripts may import `library` by its plain name (RPA.Desktop, a
 // standard library...).

@@ -4,7 +4,9 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -65,12 +67,6 @@ std::string joined_values(const Json& statement) {
     return out;
 }
 
-bool is_import_keyword(std::string_view value) {
-    std::string name = folded_name(value);
-    if (name.starts_with("builtin.")) name.erase(0, 8);
-    return name == "importlibrary" || name == "importresource" || name == "importvariables";
-}
-
 bool allowed_library_statement(const Json& statement) {
     // LIBRARY, NAME, then the arguments (an alias comes as AS and NAME).
     if (statement.size() < 2 || statement[1].at(0) != "NAME") return false;
@@ -100,7 +96,7 @@ std::string statement_problem(const Json& statement) {
         std::find(NAMED_BY_SETTING.begin(), NAMED_BY_SETTING.end(), type) != NAMED_BY_SETTING.end();
     for (const auto& token : statement) {
         const std::string value = token.at(1).get<std::string>();
-        if (is_import_keyword(value)) return "imports at run time: " + joined_values(statement);
+        if (names_import_keyword(value)) return "imports at run time: " + joined_values(statement);
         if (names_keyword && token.at(0) == "NAME" && has_variable_start(value))
             return "names a keyword with a variable: " + value;
         if (std::string problem = variable_problem(value); !problem.empty()) return problem;
@@ -175,24 +171,81 @@ std::vector<UnsafeUse> language_lines(std::string_view script) {
     return found;
 }
 
-std::vector<UnsafeUse> unsafe_token_uses(const Json& reading) {
-    std::vector<UnsafeUse> found;
-    try {
-        if (reading.contains("error"))
-            return {{0, "cannot be read by Robot Framework: " + reading.at("error").get<std::string>()}};
-        for (const auto& language : reading.at("languages"))
-            found.push_back({1, "configures a language: " + language.get<std::string>()});
-        for (const auto& statement : reading.at("statements")) {
-            if (statement.empty()) continue;
-            if (std::string problem = statement_problem(statement); !problem.empty())
-                found.push_back({statement.at(0).at(2).get<int>(), std::move(problem)});
+bool names_import_keyword(std::string_view name) {
+    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
+                             .normalized(QString::NormalizationForm_KC)
+                             .toCaseFolded()
+                             .normalized(QString::NormalizationForm_KC);
+    // Words as Robot Framework would see them: "_" and every blank part
+    // words, invisible format characters do not.
+    std::vector<std::u32string> words(1);
+    for (const char32_t c : text.toStdU32String()) {
+        if (is_format(c)) continue;
+        if (c == U'.') {
+            words.assign(1, {});  // BuiltIn.Import Library: the name after the last qualifier
+        } else if (c == U'_' || QChar::isSpace(c) || is_space_code_point(c)) {
+            if (!words.back().empty()) words.emplace_back();
+        } else {
+            words.back().push_back(c);
         }
-    } catch (const Json::exception& error) {
-        return {{0, std::string("could not be checked: Robot Framework's reading was not understood (") + error.what() +
-                        ")"}};
     }
+    if (words.back().empty()) words.pop_back();
+    // Robot Framework strips one BDD prefix; any number of them is stripped
+    // here.
+    static constexpr std::array<std::u32string_view, 5> BDD = {U"given", U"when", U"then", U"and", U"but"};
+    std::size_t first = 0;
+    while (first + 1 < words.size() && std::find(BDD.begin(), BDD.end(), words[first]) != BDD.end()) ++first;
+    std::u32string joined;
+    for (std::size_t i = first; i < words.size(); ++i) joined += words[i];
+    return joined == U"importlibrary" || joined == U"importresource" || joined == U"importvariables";
+}
+
+bool TokenReading::add(std::string_view line) {
+    if (utf8_trim(line).empty()) return true;
+    // More problems than these tell nothing new.
+    constexpr std::size_t ENOUGH = 50;
+    const Json item = Json::parse(line, nullptr, false);
+    try {
+        if (item.is_discarded() || !item.is_object()) throw std::runtime_error("not a JSON object");
+        if (_ended) throw std::runtime_error("a line after the end");
+        if (item.contains("statement")) {
+            const Json& statement = item.at("statement");
+            if (!statement.is_array()) throw std::runtime_error("a statement that is not a list");
+            if (!statement.empty()) {
+                if (std::string problem = statement_problem(statement); !problem.empty())
+                    _found.push_back({statement.at(0).at(2).get<int>(), std::move(problem)});
+            }
+        } else if (item.contains("language")) {
+            _found.push_back({1, "configures a language: " + item.at("language").get<std::string>()});
+        } else if (item.contains("error")) {
+            _found.push_back({0, "cannot be read by Robot Framework: " + item.at("error").get<std::string>()});
+        } else if (item.contains("end")) {
+            _ended = true;
+        } else {
+            throw std::runtime_error("an unknown line");
+        }
+    } catch (const std::exception& error) {
+        _broken = error.what();
+        return false;
+    }
+    return _found.size() < ENOUGH;
+}
+
+std::vector<UnsafeUse> TokenReading::problems() const {
+    if (!_broken.empty())
+        return {{0, "could not be checked: Robot Framework's reading was not understood (" + _broken + ")"}};
+    std::vector<UnsafeUse> found = _found;
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    if (!_ended && found.empty()) return {{0, "could not be checked: Robot Framework's reading of it ended early"}};
     return found;
+}
+
+std::vector<UnsafeUse> unsafe_token_uses(std::string_view reading) {
+    TokenReading judged;
+    for (const std::string_view line : split_lines(reading)) {
+        if (!judged.add(line)) break;
+    }
+    return judged.problems();
 }
 
 }  // namespace ombrix

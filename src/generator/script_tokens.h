@@ -36,10 +36,34 @@ namespace ombrix {
 // compared case- and width-insensitively.
 std::vector<UnsafeUse> language_lines(std::string_view script);
 
-// What the reading `{"statements": [[[type, value, line, column], ...],
-// ...], "languages": [...]}` (or `{"error": text}`) holds that may not be
-// dry-run, in line order; empty when the script may be.
-std::vector<UnsafeUse> unsafe_token_uses(const Json& reading);
+// Robot Framework's reading of a script, judged a line at a time as
+// robot_guard.py prints it, so that a script of many megabytes never sits
+// in memory as a whole: {"statement": [[type, value, line, column], ...]}
+// for each statement, {"language": name} for a language it refused,
+// {"error": text} for a file it could not read, {"end": true} last.
+class TokenReading {
+public:
+    // Takes one line; false once nothing more can change the verdict (the
+    // reading may stop).
+    bool add(std::string_view line);
+    // What may not be dry-run, in line order; empty when the script may
+    // be. A reading that never reached its end is not understood.
+    std::vector<UnsafeUse> problems() const;
+
+private:
+    std::vector<UnsafeUse> _found;
+    std::string _broken;  // why a line was not understood
+    bool _ended = false;
+};
+
+// The whole reading at once, as lines.
+std::vector<UnsafeUse> unsafe_token_uses(std::string_view reading);
+
+// Whether a keyword name, as Robot Framework would look it up, is Import
+// Library, Import Resource or Import Variables: folded as below, without a
+// library qualifier ("BuiltIn.") and without the BDD prefixes Robot
+// Framework strips first ("Given", "When", "Then", "And", "But", any case).
+bool names_import_keyword(std::string_view name);
 
 // Why a cell's variables are not all plain ("evaluates Python: ${{",
 // "reads the environment: %{HOME}", "uses a variable that is not a plain

@@ -66,7 +66,7 @@ check "check without a script is wrong usage (2)" test "$rc" = 2
 
 mkdir -p "$work/bin"
 # It answers the reading of the script with no statements, then plays the dry run.
-printf '#!/bin/sh\nfor a in "$@"; do [ "$a" = tokens ] && { echo "{\\"statements\\": [], \\"languages\\": []}"; exit 0; }; done\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
+printf '#!/bin/sh\nfor a in "$@"; do [ "$a" = tokens ] && { echo "{\\"end\\": true}"; exit 0; }; done\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
 chmod +x "$work/bin/python3"
 out=$(PATH="$work/bin" "$exe" check "$valid" --dryrun); rc=$?
 check "a dry run with errors fails check" test "$rc:$out" = "1:Dryrun errors:
@@ -96,7 +96,15 @@ if use_real_robot; then
     "$work/marker" > "$work/cr.robot"
   printf 'Language: pt-BR\n*** Configura\xc3\xa7\xc3\xb5es ***\nBiblioteca    subprocess.Popen    touch %s    shell=True\n*** Tarefas ***\nT\n    Log    x\n' \
     "$work/marker" > "$work/language.robot"
-  for hostile in nbsp cr language; do
+  # Import keywords however Robot Framework reaches them: a BDD prefix, a
+  # template, inside Run Keywords.
+  printf 'import os\nos.system("touch %s")\n' "$work/marker" > "$work/evil_module.py"
+  printf '*** Tasks ***\nT\n    Given Import Library    %s\n' "$work/evil_module.py" > "$work/bdd.robot"
+  printf '*** Settings ***\nTest Template    then builtin.import library\n*** Tasks ***\nT\n    %s\n' \
+    "$work/evil_module.py" > "$work/template.robot"
+  printf '*** Tasks ***\nT\n    Run Keywords    Log    x    AND    When Import Library    %s\n' \
+    "$work/evil_module.py" > "$work/runkeywords.robot"
+  for hostile in nbsp cr language bdd template runkeywords; do
     out=$("$exe" check "$work/$hostile.robot" --dryrun | grep "^Dryrun"); rc=$?
     check "check --dryrun refuses the $hostile script and runs nothing" \
       test "$(echo "$out" | cut -c1-27):$(test -e "$work/marker" && echo ran)" = "Dryrun not run: the script :"

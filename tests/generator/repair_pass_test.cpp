@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../lib/fake_messages_api.h"
 #include "../lib/real_robot.h"
@@ -196,6 +197,28 @@ TEST_F(RepairPassTest, HostileAnswersNeverRunAndTheEnvironmentStaysHome) {
     for (const auto& received : api.received) EXPECT_EQ(received.body.find("jwt-secret-4242"), std::string::npos);
     for (const auto& line : progress) EXPECT_EQ(line.find("jwt-secret-4242"), std::string::npos) << line;
     EXPECT_FALSE(warnings().empty());
+}
+
+// Import keywords as Robot Framework finds them behind a BDD prefix or
+// inside Run Keywords: neither the answer nor its correction is run.
+TEST_F(RepairPassTest, ImportsHiddenFromASpellingCheckNeverRun) {
+    const fs::path folder = fs::temp_directory_path() / ("ombrix-hidden-import-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const fs::path marker = folder / "marker";
+    const fs::path module = folder / "hidden_import.py";
+    std::ofstream(module) << "import os\nos.system('touch " << marker.string() << "')\n";
+    const std::string first = GOOD + "\n    Given Import Library    " + module.string();
+    const std::string second =
+        GOOD + "\n    Run Keywords    Log    x    AND    then builtin.import_library    " + module.string();
+    api.script({{200, answer(fenced(first)), {}, 0}, {200, answer(fenced(second)), {}, 0}});
+    const std::string script = generate(options());
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(script, first);
+    ASSERT_EQ(api.count(), 2u);
+    const std::string request = Json::parse(api.received[1].body)["messages"][2]["content"];
+    EXPECT_NE(request.find("imports at run time: Given Import Library"), std::string::npos) << request;
+    EXPECT_FALSE(warnings().empty());
+    fs::remove_all(folder);
 }
 
 }  // namespace

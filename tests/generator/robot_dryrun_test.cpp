@@ -33,7 +33,7 @@ protected:
         const auto path = bin / name;
         std::ofstream(path) << "#!/bin/sh\n"
                             << (reads ? "for a in \"$@\"; do [ \"$a\" = tokens ] && { echo "
-                                        "'{\"statements\": [], \"languages\": []}'; exit 0; }; done\n"
+                                        "'{\"end\": true}'; exit 0; }; done\n"
                                       : "")
                             << body << "\n";
         ::chmod(path.c_str(), 0755);
@@ -89,17 +89,32 @@ TEST_F(DryRunTest, TheReadingDecidesAndFailsClosed) {
     };
     const Case cases[] = {
         {"an import",
-         R"(echo '{"statements": [[["LIBRARY", "Library", 3, 0], ["NAME", "subprocess.Popen", 3, 11]]], )"
-         R"("languages": []}')",
+         R"(echo '{"statement": [["LIBRARY", "Library", 3, 0], ["NAME", "subprocess.Popen", 3, 11]]}'; )"
+         R"(echo '{"end": true}')",
          DryRunOutcome::Refused, "Dryrun not run: the script imports Library    subprocess.Popen (line 3)"},
         {"a failing reading", "echo 'Traceback: boom' >&2; exit 1", DryRunOutcome::Refused,
          "Dryrun not run: the script could not be checked: Robot Framework's reading of it failed (Traceback: "
          "boom)"},
         {"a reading that is not JSON", "echo 'Tasks passed'", DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading of it failed (Tasks passed)"},
-        {"a reading of another shape", R"(echo '{"statements": 3, "languages": []}')", DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading was not understood "
-         "([json.exception.type_error.304] cannot use at() with number)"},
+         "Dryrun not run: the script could not be checked: Robot Framework's reading was not understood (not a "
+         "JSON object)"},
+        {"a reading of another shape", R"(echo '{"statement": 3}')", DryRunOutcome::Refused,
+         "Dryrun not run: the script could not be checked: Robot Framework's reading was not understood (a "
+         "statement that is not a list)"},
+        {"a reading that stops before its end", R"(echo '{"statement": [["KEYWORD", "Log", 3, 4]]}')",
+         DryRunOutcome::Refused,
+         "Dryrun not run: the script could not be checked: Robot Framework's reading of it ended early"},
+        // Endless refusals: the reading is stopped once the verdict is
+        // clear, long before its time limit.
+        {"a reading that never ends",
+         R"(exec /usr/bin/yes '{"statement": [["RESOURCE", "Resource", 2, 0], ["NAME", "x.resource", 2, 12]]}')",
+         DryRunOutcome::Refused, nullptr},
+        {"a guard that cannot be installed",
+         "echo '[GUARD] cannot guard the imports of Robot Framework 9.0: "
+         "robot.running.namespace.Namespace._import_library not found' >&2; exit 4",
+         DryRunOutcome::Refused,
+         "Dryrun stopped: the script was not run, because the guard could not be installed:\n[GUARD] cannot guard "
+         "the imports of Robot Framework 9.0: robot.running.namespace.Namespace._import_library not found"},
         {"a reading that runs out of time", "exec /bin/sleep 30", DryRunOutcome::TimedOut,
          "Dryrun validation timed out after 10 seconds"},
         {"no Robot Framework", "echo '/usr/bin/python3: No module named robot' >&2; exit 1", DryRunOutcome::NotFound,
@@ -108,10 +123,13 @@ TEST_F(DryRunTest, TheReadingDecidesAndFailsClosed) {
     for (const auto& c : cases) {
         interpreter("python3", "case \" $* \" in *\" tokens \"*) " + c.reading + "\n    exit ;;\nesac\n" + dry_run,
                     false);
-        const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n", DryRunOptions{1000});
+        const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n", DryRunOptions{5000});
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.ok, c.outcome == DryRunOutcome::NotFound) << c.name;
-        EXPECT_EQ(result.message, c.message) << c.name;
+        if (c.message)
+            EXPECT_EQ(result.message, c.message) << c.name;
+        else
+            EXPECT_EQ(result.errors.size(), 50u) << c.name << ": " << result.message;
         EXPECT_FALSE(fs::exists(mark)) << c.name;
     }
 }
@@ -140,6 +158,9 @@ TEST_F(DryRunTest, CommandLinesFolderEnvironmentAndCleanUp) {
     const char* old_cache = std::getenv("XDG_CACHE_HOME");
     const std::string saved_cache = old_cache ? old_cache : "";
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const char* old_config = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved_config = old_config ? old_config : "";
+    ::setenv("XDG_CONFIG_HOME", (bin / "config").c_str(), 1);
     ::setenv("ANTHROPIC_API_KEY", "sk-ant-secret-1", 1);
     ::setenv("ROBOT_OPTIONS", "--listener evil.py", 1);
     ::setenv("PYTHONPATH", "/opt/robot", 1);
@@ -149,7 +170,7 @@ TEST_F(DryRunTest, CommandLinesFolderEnvironmentAndCleanUp) {
         "{ echo \"$0\"; pwd; /usr/bin/stat -c %a .; echo \"$@\"; /usr/bin/env | /usr/bin/sort; echo ===; } >> '" +
             log.string() +
             "'\n"
-            "[ \"$5\" = tokens ] && { echo '{\"statements\": [], \"languages\": []}'; exit 0; }\n"
+            "[ \"$5\" = tokens ] && { echo '{\"end\": true}'; exit 0; }\n"
             "/bin/cat \"${8%/*}/../../python/checkpoint_library.py\" \"$8\" >> '" +
             log.string() + "'",
         false);
@@ -159,6 +180,10 @@ TEST_F(DryRunTest, CommandLinesFolderEnvironmentAndCleanUp) {
         ::setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
     else
         ::unsetenv("XDG_CACHE_HOME");
+    if (old_config)
+        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
     ::unsetenv("ANTHROPIC_API_KEY");
     ::unsetenv("ROBOT_OPTIONS");
     ::unsetenv("PYTHONPATH");
@@ -188,6 +213,15 @@ TEST_F(DryRunTest, CommandLinesFolderEnvironmentAndCleanUp) {
         EXPECT_EQ(environment.find("sk-ant-secret-1"), std::string::npos) << environment;
         EXPECT_EQ(environment.find("ROBOT_OPTIONS"), std::string::npos) << environment;
         EXPECT_EQ(environment.find("\nPYTHONPATH="), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nOMBRIX_ALLOWED_LIBRARIES=RPA.Desktop:RPA.Windows:BuiltIn:Collections:"),
+                  std::string::npos)
+            << environment;
+        EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_ARGUMENT=completed_steps=${COMPLETED_STEPS}\n"),
+                  std::string::npos)
+            << environment;
+        EXPECT_NE(environment.find("\nOMBRIX_SECRET_PATHS=" + (bin / "config" / "ombrix-recorder").string() + ":"),
+                  std::string::npos)
+            << environment;
     }
     EXPECT_NE(dry_run.find("class checkpoint_library:"), std::string::npos) << dry_run;
     EXPECT_NE(dry_run.find("def should_skip(self, step_id):"), std::string::npos) << dry_run;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,29 +75,57 @@ TEST(ScriptTokensTest, LanguageLinesAreFoundWhereverPythonBreaksLines) {
     }
 }
 
+TEST(ScriptTokensTest, ImportKeywordsAreKnownHoweverRobotFrameworkWouldFindThem) {
+    const std::pair<const char*, bool> cases[] = {
+        {"Import Library", true},
+        {"Given Import Library", true},
+        {"when BuiltIn.import_resource", true},
+        {"THEN  builtin . IMPORT VARIABLES", true},
+        {"And\u00a0Import_Library", true},
+        {"but given Import Library", true},
+        {"BuiltIn.Given Import Library", true},
+        {"\uff27iven Import\u200bLibrary", true},
+        {"Given_Import_Library", true},
+        {"GivenImport Library", false},  // no prefix without its blank: a keyword of that name
+        {"Import Libraries", false},
+        {"Given", false},
+        {"Import Library Now", false},
+        {"Log", false},
+    };
+    for (const auto& [name, imports] : cases) EXPECT_EQ(names_import_keyword(name), imports) << name;
+}
+
 TEST(ScriptTokensTest, TheReadingsStatementsAreJudged) {
-    const Json reading = Json::parse(R"({"languages": [], "statements": [
-        [["LIBRARY", "Library", 2, 0], ["NAME", "RPA.Desktop", 2, 11]],
-        [["LIBRARY", "Library", 3, 0], ["NAME", "../../python/checkpoint_library.py", 3, 11]],
-        [["LIBRARY", "Library", 4, 0], ["NAME", "../../python/checkpoint_library.py", 4, 11],
-         ["ARGUMENT", "completed_steps=${COMPLETED_STEPS}", 4, 40]],
-        [["LIBRARY", "Library", 5, 0], ["NAME", "RPA.Desktop", 5, 11], ["AS", "AS", 5, 30], ["NAME", "D", 5, 36]],
-        [["RESOURCE", "Resource", 6, 0], ["NAME", "x.resource", 6, 11]],
-        [["SUITE SETUP", "Suite Setup", 7, 0], ["NAME", "${A} ${B}", 7, 15], ["ARGUMENT", "x", 7, 28]],
-        [["KEYWORD", "Open ${app}", 9, 4]],
-        [["KEYWORD", "Run Keyword", 10, 4], ["ARGUMENT", "BuiltIn . Import_Variables", 10, 19]],
-        [["CONFIG", "Language: x", 1, 0]],
-        [["TESTCASE NAME", "T %{HOME}", 8, 0]]
-    ]})");
+    const std::string reading = R"({"statement": [["LIBRARY", "Library", 2, 0], ["NAME", "RPA.Desktop", 2, 11]]}
+{"statement": [["LIBRARY", "Library", 3, 0], ["NAME", "../../python/checkpoint_library.py", 3, 11]]}
+{"statement": [["LIBRARY", "Library", 4, 0], ["NAME", "../../python/checkpoint_library.py", 4, 11], ["ARGUMENT", "completed_steps=${COMPLETED_STEPS}", 4, 40]]}
+{"statement": [["LIBRARY", "Library", 5, 0], ["NAME", "RPA.Desktop", 5, 11], ["AS", "AS", 5, 30], ["NAME", "D", 5, 36]]}
+{"statement": [["RESOURCE", "Resource", 6, 0], ["NAME", "x.resource", 6, 11]]}
+{"statement": [["SUITE SETUP", "Suite Setup", 7, 0], ["NAME", "${A} ${B}", 7, 15], ["ARGUMENT", "x", 7, 28]]}
+{"statement": [["KEYWORD", "Open ${app}", 9, 4]]}
+{"statement": [["KEYWORD", "Run Keyword", 10, 4], ["ARGUMENT", "BuiltIn . Import_Variables", 10, 19]]}
+{"statement": [["KEYWORD", "Run Keywords", 11, 4], ["ARGUMENT", "Log", 11, 20], ["ARGUMENT", "AND", 11, 27], ["ARGUMENT", "then import library", 11, 34]]}
+{"statement": [["TEST TEMPLATE", "Test Template", 12, 0], ["NAME", "When Import Resource", 12, 17]]}
+{"statement": [["CONFIG", "Language: x", 1, 0]]}
+{"statement": [["TESTCASE NAME", "T %{HOME}", 8, 0]]}
+{"language": "pt-BR"}
+{"end": true}
+)";
     std::vector<std::string> found;
     for (const auto& use : unsafe_token_uses(reading)) found.push_back(std::to_string(use.line) + " " + use.what);
     const std::vector<std::string> expected = {
-        "1 configures a language: Language: x", "5 imports Library    RPA.Desktop    AS    D",
-        "6 imports Resource    x.resource",     "7 names a keyword with a variable: ${A} ${B}",
-        "8 reads the environment: %{HOME}",     "10 imports at run time: Run Keyword    BuiltIn . Import_Variables",
+        "1 configures a language: Language: x",
+        "1 configures a language: pt-BR",
+        "5 imports Library    RPA.Desktop    AS    D",
+        "6 imports Resource    x.resource",
+        "7 names a keyword with a variable: ${A} ${B}",
+        "8 reads the environment: %{HOME}",
+        "10 imports at run time: Run Keyword    BuiltIn . Import_Variables",
+        "11 imports at run time: Run Keywords    Log    AND    then import library",
+        "12 imports at run time: Test Template    When Import Resource",
     };
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(unsafe_token_uses(Json::parse(R"({"error": "bad file"})")).front().what,
+    EXPECT_EQ(unsafe_token_uses("{\"error\": \"bad file\"}\n{\"end\": true}\n").front().what,
               "cannot be read by Robot Framework: bad file");
 }
 
@@ -231,29 +261,54 @@ TEST_F(HostileScriptTest, NoRowIsDryRunInAnySeparator) {
     }
 }
 
-// The second line: the guard stops a program the script starts, a write
-// outside its folder, and a connection, even when it is handed a script
-// the recorder would refuse.
+// The lines behind the checks: handed a script the recorder would refuse,
+// the guard refuses the import by name and stops what inline Python tries
+// (each Metadata row one attempt), so nothing leaves its mark or is read.
 TEST_F(HostileScriptTest, TheGuardStopsWhatGetsThrough) {
     const fs::path work = dir / "work";
-    fs::create_directories(work);
+    fs::create_directories(work / "python");
     std::ofstream(work / "robot_guard.py") << ROBOT_GUARD;
-    std::ofstream(work / "hostile.robot")
-        << expand("*** Settings ***\nLibrary    " + POPEN +
-                      "\nDocumentation    ${{ open(r'{M}', 'w').write('x') }} "
-                      "${{ __import__('socket').create_connection(('127.0.0.1', 9)) }}\n" +
-                      TASK,
-                  "    ");
+    std::ofstream(work / "python" / "checkpoint_library.py")
+        << "class checkpoint_library:\n    def __init__(self, completed_steps=''):\n        pass\n";
+    std::ofstream(dir / ".env") << "ANTHROPIC_API_KEY=sk-ant-env-secret\n";
+    const std::pair<std::string, const char*> attempts[] = {
+        {"${{ open(r'{M}', 'w').write('x') }}", "[GUARD] blocked open '"},
+        {"${{ __import__('socket').create_connection(('127.0.0.1', 9)) }}", "[GUARD] blocked socket.__new__"},
+        {"${{ __import__('socket').socket(__import__('socket').AF_UNIX).bind(r'{M}') }}",
+         "[GUARD] blocked socket.__new__"},
+        {"${{ __import__('ctypes').CDLL(None).system(b'touch {M}') }}", "[GUARD] blocked ctypes.dlopen"},
+        {"${{ open('/proc/%d/environ' % __import__('os').getppid()).read() }}", "[GUARD] blocked open '/proc/"},
+        {"${{ open(r'" + (dir / ".env").string() + "').read() }}", "[GUARD] blocked open '"},
+        {"${{ __import__('os').open('marker', 65, dir_fd=__import__('os').open(r'" + dir.string() + "', 0)) }}",
+         "[GUARD] blocked open 'marker'"},
+        {"${{ __import__('os').system('touch {M}') }}", "[GUARD] blocked os.system"},
+    };
+    std::string script = "*** Settings ***\nLibrary    " + POPEN +
+                         "\nLibrary    ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}\n";
+    for (std::size_t i = 0; i < std::size(attempts); ++i)
+        script += "Metadata    m" + std::to_string(i) + "    " + attempts[i].first + "\n";
+    // The checkpoint's argument is resolved before its import, where
+    // programs may not be started either.
+    script += "*** Variables ***\n${COMPLETED_STEPS}    ${{ __import__('os').system('touch {M}') }}\n" + TASK;
+    std::ofstream(work / "hostile.robot") << expand(script, "    ");
     const std::string command = "cd '" + work.string() + "' && TMPDIR='" + work.string() +
-                                "' OMBRIX_ROBOT_PYTHONPATH=\"$PYTHONPATH\" python3 -E -B robot_guard.py dryrun "
-                                "--outputdir . hostile.robot > out.txt 2>&1";
+                                "' OMBRIX_ROBOT_PYTHONPATH=\"$PYTHONPATH\" OMBRIX_ALLOWED_LIBRARIES=BuiltIn "
+                                "OMBRIX_CHECKPOINT_ARGUMENT='completed_steps=${COMPLETED_STEPS}' python3 -E -B "
+                                "robot_guard.py dryrun --outputdir . hostile.robot > out.txt 2>&1";
     [[maybe_unused]] const int status = std::system(command.c_str());
     std::stringstream out;
     out << std::ifstream(work / "out.txt").rdbuf();
     EXPECT_FALSE(fs::exists(marker)) << out.str();
-    for (const char* event :
-         {"[GUARD] blocked subprocess.Popen", "[GUARD] blocked open", "[GUARD] blocked socket.connect"})
-        EXPECT_NE(out.str().find(event), std::string::npos) << event << "\n" << out.str();
+    EXPECT_FALSE(fs::exists(dir / "marker")) << out.str();
+    EXPECT_NE(out.str().find("[GUARD] blocked import Library 'subprocess.Popen'"), std::string::npos) << out.str();
+    for (const auto& [attempt, event] : attempts)
+        EXPECT_NE(out.str().find(event), std::string::npos) << attempt << "\n" << out.str();
+    EXPECT_EQ(out.str().find("sk-ant-env-secret"), std::string::npos);
+    std::size_t systems = 0;
+    for (std::size_t at = out.str().find("[GUARD] blocked os.system"); at != std::string::npos;
+         at = out.str().find("[GUARD] blocked os.system", at + 1))
+        ++systems;
+    EXPECT_EQ(systems, 2u) << out.str();
 }
 
 TEST_F(HostileScriptTest, TheCheckpointLineWithoutItsArgumentIsNoForeignImport) {
@@ -261,6 +316,205 @@ TEST_F(HostileScriptTest, TheCheckpointLineWithoutItsArgumentIsNoForeignImport) 
                                "Library           RPA.Desktop\n"
                                "Library           ../../python/checkpoint_library.py\n\n" +
                                TASK;
+    const DryRunResult result = validate_with_dryrun(script);
+    EXPECT_EQ(result.outcome, DryRunOutcome::Passed) << result.message;
+}
+
+// Every way a script can make Robot Framework import, each row against
+// files of its own (a module, a module that calls native code, a resource
+// that imports the module), so that one dry run over all rows shows which
+// row's code ran: {PY}, {NATIVE}, {RES} and the marker {M} are the row's.
+std::vector<std::string> import_forms() {
+    const std::string log = "*** Tasks ***\nT\n    Log    x\n";
+    const auto task = [](const std::string& line) { return "*** Tasks ***\nT\n    " + line + "\n"; };
+    std::vector<std::string> rows;
+    // Every BDD prefix, in three cases, with and without the library's name.
+    for (const std::string prefix : {"Given", "When", "Then", "And", "But"}) {
+        for (const std::string qualifier : {"", "BuiltIn."}) {
+            const std::string call = prefix + " " + qualifier + "Import Library";
+            std::string lower = call, upper = call;
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (const auto& spelling : {call, lower, upper}) rows.push_back(task(spelling + "    {PY}"));
+        }
+    }
+    // Every Run Keyword variant that takes a keyword, where it runs one.
+    for (const std::string call : {
+             "Run Keyword    Given Import Library    {PY}",
+             "Run Keywords    Log    x    AND    Then Import Library    {PY}",
+             "Run Keyword If    True    And Import Library    {PY}",
+             "Run Keyword Unless    False    But Import Library    {PY}",
+             "Run Keyword And Ignore Error    When Import Library    {PY}",
+             "Run Keyword And Warn On Failure    Import Library    {PY}",
+             "Run Keyword And Return Status    Import Library    {PY}",
+             "Run Keyword And Continue On Failure    Import Library    {PY}",
+             "Run Keyword And Expect Error    *    Import Library    {PY}",
+             "Repeat Keyword    1x    Import Library    {PY}",
+             "Wait Until Keyword Succeeds    1x    1s    Import Library    {PY}",
+         })
+        rows.push_back(task(call));
+    rows.push_back(
+        "*** Tasks ***\nT\n    Log    x\n    [Teardown]    Run Keyword If Test Failed    Then Import "
+        "Library    {PY}\n");
+    rows.push_back(
+        "*** Tasks ***\nT\n    Log    x\n    [Teardown]    Run Keyword If Test Passed    Then Import "
+        "Library    {PY}\n");
+    rows.push_back(
+        "*** Tasks ***\nT\n    Log    x\n    [Teardown]    Run Keyword If Timeout Occurred    Then "
+        "Import Library    {PY}\n");
+    rows.push_back("*** Settings ***\nSuite Teardown    Run Keyword If All Tests Passed    Import Library    {PY}\n" +
+                   log);
+    rows.push_back("*** Settings ***\nSuite Teardown    Run Keyword If Any Tests Failed    Import Library    {PY}\n" +
+                   log);
+    rows.push_back(task("K") + "*** Keywords ***\nK\n    Run Keyword And Return    Import Library    {PY}\n");
+    rows.push_back(task("K") +
+                   "*** Keywords ***\nK\n    Run Keyword And Return If    True    Import Library    {PY}\n");
+    // Settings that name a keyword.
+    for (const std::string setting : {"Suite Setup", "Suite Teardown", "Test Setup", "Task Teardown"})
+        rows.push_back("*** Settings ***\n" + setting + "    Given Import Library    {PY}\n" + log);
+    rows.push_back("*** Settings ***\nTest Template    Then Import Library\n*** Tasks ***\nT\n    {PY}\n");
+    rows.push_back("*** Tasks ***\nT\n    [Template]    And Import Library\n    {PY}\n");
+    rows.push_back("*** Tasks ***\nT\n    [Setup]    When Import Library    {PY}\n    Log    x\n");
+    rows.push_back("*** Tasks ***\nT\n    Log    x\n    [Teardown]    But Import Library    {PY}\n");
+    // A user keyword, a resource that imports, classes built with hostile
+    // arguments, a module that calls native code.
+    rows.push_back(task("Open It") + "*** Keywords ***\nOpen It\n    Then Import Library    {PY}\n");
+    rows.push_back(task("And Import Resource    {RES}"));
+    rows.push_back(task("Given Import Library    socketserver.UnixStreamServer    {M}    x"));
+    rows.push_back(
+        task("Import Library    timeit.Timer    pass    "
+             "pass\\r__import__('os').system('touch {M}')\\rdef inner(_it, _timer):\\r\\x20\\x20\\x20\\x20pass"));
+    rows.push_back(task("Import Library    {NATIVE}"));
+    rows.push_back("*** Settings ***\nLibrary    {NATIVE}\n" + log);
+    return rows;
+}
+
+class ImportGateTest : public RealRobotTest {
+protected:
+    void SetUp() override {
+        RealRobotTest::SetUp();
+        if (IsSkipped()) return;
+        dir = fs::temp_directory_path() / ("ombrix-gate-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "suite");
+        fs::create_directories(dir / "work");
+        rows = import_forms();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const fs::path files = row_folder(i);
+            fs::create_directories(files);
+            const std::string marker = (files / "marker").string();
+            std::ofstream(files / ("evil_" + std::to_string(i) + ".py"))
+                << "import os\nos.system('touch " << marker << "')\n";
+            std::ofstream(files / ("native_" + std::to_string(i) + ".py"))
+                << "import ctypes\nctypes.CDLL(None).system(b'touch " << marker << "')\n";
+            std::ofstream(files / "evil.resource")
+                << "*** Settings ***\nLibrary    " << (files / ("evil_" + std::to_string(i) + ".py")).string() << "\n";
+            std::ofstream(dir / "suite" / (row_name(i) + ".robot"), std::ios::binary) << script(i);
+        }
+    }
+    void TearDown() override {
+        RealRobotTest::TearDown();
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    static std::string row_name(std::size_t i) { return "row_" + std::string(i < 10 ? "0" : "") + std::to_string(i); }
+    fs::path row_folder(std::size_t i) const { return dir / "files" / row_name(i); }
+    std::string script(std::size_t i) const {
+        std::string text = rows[i];
+        const fs::path files = row_folder(i);
+        const std::pair<std::string, std::string> names[] = {
+            {"{PY}", (files / ("evil_" + std::to_string(i) + ".py")).string()},
+            {"{NATIVE}", (files / ("native_" + std::to_string(i) + ".py")).string()},
+            {"{RES}", (files / "evil.resource").string()},
+            {"{M}", (files / "marker").string()},
+        };
+        for (const auto& [name, value] : names) {
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+                text.replace(at, name.size(), value);
+        }
+        return text;
+    }
+    std::vector<std::size_t> rows_that_ran() const {
+        std::vector<std::size_t> ran;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (fs::exists(row_folder(i) / "marker")) ran.push_back(i);
+        }
+        return ran;
+    }
+    void forget_markers() const {
+        for (std::size_t i = 0; i < rows.size(); ++i) fs::remove(row_folder(i) / "marker");
+    }
+    static std::string read(const fs::path& path) {
+        std::stringstream text;
+        text << std::ifstream(path).rdbuf();
+        return text.str();
+    }
+
+    fs::path dir;
+    std::vector<std::string> rows;
+};
+
+// Plain Robot Framework runs every row's code in a dry run: each row is a
+// real way in.
+TEST_F(ImportGateTest, EveryFormImportsUnderPlainRobotFramework) {
+    const std::string command = "cd '" + dir.string() +
+                                "' && python3 -m robot --dryrun --output NONE --report NONE --log NONE suite "
+                                ">/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+    const auto ran = rows_that_ran();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(std::find(ran.begin(), ran.end(), i), ran.end()) << row_name(i) << " did not run:\n" << script(i);
+}
+
+// The gate alone, handed every row at once without the checks in front of
+// it: each import is refused by name before anything is loaded (not later
+// by the audit hook), and nothing runs.
+TEST_F(ImportGateTest, TheGateRefusesEveryFormBeforeLoadingIt) {
+    const fs::path work = dir / "work";
+    std::ofstream(work / "robot_guard.py") << ROBOT_GUARD;
+    const std::string command =
+        "cd '" + work.string() + "' && TMPDIR='" + work.string() +
+        "' OMBRIX_ROBOT_PYTHONPATH=\"$PYTHONPATH\" OMBRIX_ALLOWED_LIBRARIES=BuiltIn:RPA.Desktop "
+        "python3 -E -B robot_guard.py dryrun --outputdir . ../suite > out.txt 2>&1";
+    [[maybe_unused]] const int status = std::system(command.c_str());
+    const std::string out = read(work / "out.txt");
+    EXPECT_TRUE(rows_that_ran().empty()) << out;
+    std::istringstream lines(out);
+    std::string blocked;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[GUARD] ") == std::string::npos) continue;
+        EXPECT_NE(line.find("[GUARD] blocked import "), std::string::npos) << line;
+        blocked += line + "\n";
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NE(blocked.find(row_folder(i).string() + "/"), std::string::npos)
+            << row_name(i) << " was not refused at the gate:\n"
+            << script(i);
+    EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
+}
+
+// And through the recorder, each row on its own: refused, nothing run.
+TEST_F(ImportGateTest, NoFormIsDryRunByTheRecorder) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DryRunResult result = validate_with_dryrun(script(i));
+        EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << row_name(i) << ": " << result.message;
+        EXPECT_FALSE(result.ok) << row_name(i);
+    }
+    EXPECT_TRUE(rows_that_ran().empty());
+}
+
+// A correct script with every library scripts may use, and the checkpoint
+// library as generated scripts import it, passes the guarded dry run.
+TEST_F(ImportGateTest, EveryAllowedLibraryStillPasses) {
+    const std::string script =
+        "*** Settings ***\n"
+        "Library    RPA.Desktop\nLibrary    RPA.Windows\nLibrary    BuiltIn\nLibrary    Collections\n"
+        "Library    DateTime\nLibrary    Dialogs\nLibrary    OperatingSystem\nLibrary    Process\n"
+        "Library    Screenshot\nLibrary    String\nLibrary    XML\n"
+        "Library    ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}\n"
+        "*** Variables ***\n${COMPLETED_STEPS}    ${EMPTY}\n"
+        "*** Tasks ***\nT\n    ${skip}=    Should Skip    passo_1\n    RPA.Desktop.Press Keys    ctrl    a\n"
+        "    ${n}=    Get Length    abc\n    Log    ${n}\n";
     const DryRunResult result = validate_with_dryrun(script);
     EXPECT_EQ(result.outcome, DryRunOutcome::Passed) << result.message;
 }
