@@ -519,5 +519,30 @@ TEST_F(ImportGateTest, EveryAllowedLibraryStillPasses) {
     EXPECT_EQ(result.outcome, DryRunOutcome::Passed) << result.message;
 }
 
+// A Robot Framework whose internals moved (here a copy of it with the
+// namespace's resource import renamed) is not run unguarded: nothing runs.
+TEST_F(ImportGateTest, ARobotFrameworkTheGuardDoesNotKnowRunsNothing) {
+    if (robot_path.empty()) GTEST_SKIP() << "needs ../shared's copy of Robot Framework to alter";
+    const fs::path altered = dir / "altered";
+    fs::create_directories(altered / "robot");
+    fs::copy(fs::path(robot_path) / "robot", altered / "robot", fs::copy_options::recursive);
+    // ../shared may come without write bits.
+    for (const auto& entry : fs::recursive_directory_iterator(altered))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    const fs::path namespace_py = altered / "robot" / "running" / "namespace.py";
+    std::string source = read(namespace_py);
+    for (std::size_t at = source.find("_import_resource("); at != std::string::npos;
+         at = source.find("_import_resource(", at + 1))
+        source.replace(at, 16, "_load_resource__");
+    std::ofstream(namespace_py, std::ios::trunc) << source;
+    ::setenv("PYTHONPATH", (altered.string() + ":" + stubs_path).c_str(), 1);
+    const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n");
+    EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << result.message;
+    EXPECT_EQ(result.message,
+              "Dryrun stopped: the script was not run, because the guard could not be installed:\n[GUARD] cannot "
+              "guard the imports of Robot Framework 7.4.2: robot.running.namespace.Namespace._import_resource not "
+              "found");
+}
+
 }  // namespace
 }  // namespace ombrix
