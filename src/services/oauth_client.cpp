@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
 #include <thread>
 
 #include "models/json.h"
+#include "platform/socket_owner.h"
 #include "services/http.h"
 #include "utils/background_work.h"
 #include "utils/diagnostics.h"
@@ -31,7 +33,9 @@ constexpr int LOGIN_URL_TIMEOUT_MS = 10'000;
 // A connection gets this long to send its request, and may send this much:
 // a client that connects and stalls, or never stops, cannot hold the wait.
 constexpr int REQUEST_READ_MS = 3'000;
-constexpr qint64 MAX_REQUEST_BYTES = 8 * 1024;
+// A token of up to MAX_TOKEN_BYTES fits, with the request line and headers.
+constexpr qsizetype MAX_TOKEN_BYTES = 64 * 1024;
+constexpr qint64 MAX_REQUEST_BYTES = MAX_TOKEN_BYTES + 16 * 1024;
 
 const char* SUCCESS_PAGE = R"(<!DOCTYPE html>
 <html lang="pt-BR">
@@ -87,9 +91,27 @@ bool same_secret(const QByteArray& a, const std::string& b) {
     return difference == 0;
 }
 
-// A token travels in headers and is stored: visible ASCII only.
+// A token travels in headers and is stored: visible ASCII only, and not
+// without end.
 bool plausible_token(const QByteArray& token) {
-    return std::all_of(token.begin(), token.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
+    return token.size() <= MAX_TOKEN_BYTES &&
+           std::all_of(token.begin(), token.end(), [](char ch) { return ch > ' ' && ch < 0x7F; });
+}
+
+// Invisible format characters (a right-to-left override can make
+// "moc.evil@ana" read as an e-mail of ours) written as "\u202e".
+std::string with_format_characters_escaped(const std::string& text) {
+    std::string out;
+    for (const char32_t c : QString::fromStdString(text).toStdU32String()) {
+        if (QChar::category(c) == QChar::Other_Format) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, c > 0xFFFF ? "\\U%08x" : "\\u%04x", static_cast<unsigned>(c));
+            out += escape;
+        } else {
+            out += QString::fromUcs4(&c, 1).toStdString();
+        }
+    }
+    return out;
 }
 
 // 128 random bits from the system's secure generator, base64url.
@@ -160,6 +182,26 @@ struct Connection {
     QByteArray request;
     std::chrono::steady_clock::time_point deadline;
 };
+
+// The account behind a connection to the callback: the address with its
+// state is readable by every account on the machine (the browser's command
+// line), so only a connection made by this user's own processes is heard.
+SocketOwner owner_of(const QTcpSocket& socket) {
+    const auto endpoint = [](const QHostAddress& address, quint16 port) -> std::optional<TcpEndpoint> {
+        bool v4 = false;
+        const quint32 ip4 = address.toIPv4Address(&v4);
+        if (v4) return ipv4_endpoint(ip4, port);
+        if (address.protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+        const Q_IPV6ADDR ip6 = address.toIPv6Address();
+        std::array<std::uint8_t, 16> bytes{};
+        std::copy(ip6.c, ip6.c + 16, bytes.begin());
+        return ipv6_endpoint(bytes, port);
+    };
+    const auto peer = endpoint(socket.peerAddress(), socket.peerPort());
+    const auto local = endpoint(socket.localAddress(), socket.localPort());
+    if (!peer || !local) return {SocketOwner::Kind::Unknown, "the connection has no TCP address"};
+    return connection_owner(*peer, *local);
+}
 
 // Connections open at once; when more come, the oldest gives way.
 constexpr std::size_t MAX_OPEN_CONNECTIONS = 64;
@@ -248,7 +290,7 @@ std::string OAuthClient::_extract_email(const std::string& token) {
         // It is shown and saved: a claim with control characters (a line
         // break would plant lines in .env) is not taken.
         if (has_control_characters(text)) return {};
-        return text;
+        return with_format_characters_escaped(text);
     }
     return {};
 }
@@ -288,10 +330,20 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         while (token.empty() && steady_clock::now() < deadline) {
             for (QTcpServer* server : {&v4, &v6}) {
                 while (QTcpSocket* accepted = server->nextPendingConnection()) {
+                    std::unique_ptr<QTcpSocket> socket(accepted);
+                    // Before a byte of it is read.
+                    if (const SocketOwner owner = owner_of(*socket); owner.kind != SocketOwner::Kind::Same) {
+                        diagnostic_line(owner.kind == SocketOwner::Kind::Other
+                                            ? "[OAUTH] refused a connection from another account (" + owner.detail + ")"
+                                            : "[OAUTH] refused a connection whose account could not be found (" +
+                                                  owner.detail + ")");
+                        answer(*socket, 403, "Forbidden");
+                        continue;
+                    }
                     if (open.size() >= MAX_OPEN_CONNECTIONS) open.erase(open.begin());
-                    QObject::connect(accepted, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
-                    QObject::connect(accepted, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-                    open.push_back({std::unique_ptr<QTcpSocket>(accepted),
+                    QObject::connect(socket.get(), &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+                    QObject::connect(socket.get(), &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+                    open.push_back({std::move(socket),
                                     {},
                                     std::min(deadline, steady_clock::now() + milliseconds(REQUEST_READ_MS))});
                 }
@@ -311,8 +363,9 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
                 }
                 Callback received = respond(*connection.socket, connection.request, state);
                 it = open.erase(it);
+                // Answered 400; the real callback may still come.
                 if (received.kind == Callback::Kind::BadToken)
-                    throw std::runtime_error("a plataforma devolveu um token inválido");
+                    diagnostic_line("[OAUTH] refused a callback whose token is not a token");
                 if (received.kind == Callback::Kind::Token) token = std::move(received.token);
             }
             if (!token.empty() || v4.hasPendingConnections() || v6.hasPendingConnections()) continue;

@@ -1,16 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
 #include <future>
+#include <mutex>
 #include <regex>
 #include <thread>
 
 #include "../lib/fake_platform.h"
 #include "../lib/loopback_server.h"
 #include "models/json.h"
+#include "platform/socket_owner.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
+#include "utils/diagnostics.h"
 
 namespace ombrix {
 namespace {
@@ -134,16 +141,21 @@ TEST(SignInTest, CallbackFormsAndTokensThatAreRefused) {
         std::string token_or_message;
     };
     const std::string token = jwt(R"({"email":"ana@ex.com\nBROWSER=evil"})");
+    const std::string large = "eyJhbGciOiJIUzI1NiJ9." + std::string(64 * 1024 - 23, 'a') + ".s";
+    ASSERT_EQ(large.size(), 64u * 1024);
     const Case cases[] = {
         {"appended ?token=", "127.0.0.1", "?token=" + token, true, token},
         {"over ::1", "::1", "&token=abc", true, "abc"},
-        {"token with CR LF", "127.0.0.1", "&token=abc%0D%0ASet-Cookie:x", false,
-         "Erro: a plataforma devolveu um token inválido"},
-        {"token with a blank", "127.0.0.1", "&token=a%20b", false, "Erro: a plataforma devolveu um token inválido"},
+        {"a token of 64 KiB", "127.0.0.1", "&token=" + large, true, large},
+        // Refused with 400; the wait goes on and the next callback counts.
+        {"token with CR LF", "127.0.0.1", "&token=abc%0D%0ASet-Cookie:x", false, ""},
+        {"token with a blank", "127.0.0.1", "&token=a%20b", false, ""},
+        {"a token over 64 KiB", "127.0.0.1", "&token=" + large + "b", false, ""},
     };
     for (const auto& c : cases) {
         FakePlatform platform("unused");
         bool thief_refused = false;
+        int status = 0;
         const Result result = sign_in(platform.url(), [&](const std::string& url) {
             const std::string back = return_address(url);
             const int port = std::stoi(back.substr(back.find("localhost:") + 10));
@@ -151,15 +163,95 @@ TEST(SignInTest, CallbackFormsAndTokensThatAreRefused) {
             QTcpServer thief;
             thief_refused = !thief.listen(QHostAddress::LocalHostIPv6, static_cast<quint16>(port));
             httplib::Client local(c.host, port);
-            local.Get(back.substr(back.find("/callback")) + c.suffix);
+            const std::string callback = back.substr(back.find("/callback"));
+            if (const auto answer = local.Get(callback + c.suffix)) status = answer->status;
+            if (!c.ok) local.Get(callback + "&token=next");
         });
         EXPECT_TRUE(thief_refused) << c.name;
-        EXPECT_EQ(result.ok, c.ok) << c.name << ": " << result.message;
-        EXPECT_EQ(c.ok ? result.token : result.message, c.token_or_message) << c.name;
+        EXPECT_EQ(status, c.ok ? 200 : 400) << c.name;
+        EXPECT_TRUE(result.ok) << c.name << ": " << result.message;
+        EXPECT_EQ(result.token, c.ok ? c.token_or_message : "next") << c.name;
         // An e-mail claim with a line break is not taken.
         EXPECT_EQ(result.email, "") << c.name;
     }
     EXPECT_EQ(OAuthClient::_extract_email(jwt(R"({"email":"ana@ex.com\u0085"})")), "");
+    // Format characters are shown, escaped, never obeyed.
+    EXPECT_EQ(OAuthClient::_extract_email(jwt(R"({"email":"ana\u202e@ex.com\u200b"})")), "ana\\u202e@ex.com\\u200b");
+}
+
+// Linux's socket table: the peer's row is the one whose local address is
+// the peer's and whose remote address is ours, in either file.
+TEST(SocketOwnerTest, TheProcTableNamesThePeersAccount) {
+    const std::string tcp =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 0100007F:A1B2 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 100\n"
+        "   1: 0100007F:C350 0100007F:A1B2 01 00000000:00000000 00:00000000 00000000  1001        0 101\n"
+        "   2: 0100007F:A1B2 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 102\n";
+    const std::string tcp6 =
+        "  sl  local_address                         remote_address                        st tx_queue rx_queue "
+        "tr tm->when retrnsmt   uid  timeout inode\n"
+        "   0: 00000000000000000000000001000000:D431 00000000000000000000000001000000:A1B2 01 00000000:00000000 "
+        "00:00000000 00000000 65534        0 200\n"
+        "   1: 0000000000000000FFFF00000100007F:D432 0000000000000000FFFF00000100007F:A1B2 01 00000000:00000000 "
+        "00:00000000 00000000  1002        0 201\n";
+    std::array<std::uint8_t, 16> loopback6{};
+    loopback6[15] = 1;
+    const TcpEndpoint ours4 = ipv4_endpoint(0x7F000001, 0xA1B2), ours6 = ipv6_endpoint(loopback6, 0xA1B2);
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ipv4_endpoint(0x7F000001, 0xC350), ours4), 1001u);
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp6, ipv6_endpoint(loopback6, 0xD431), ours6), 65534u);
+    // An IPv4 client on an IPv6 socket: its row is in tcp6, mapped.
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp6, ipv4_endpoint(0x7F000001, 0xD432), ours4), 1002u);
+    // Our own end of the connection is no answer for the peer's.
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ours4, ipv4_endpoint(0x7F000001, 0xC350)), 0u);
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ipv4_endpoint(0x7F000001, 0xC351), ours4), std::nullopt);
+    EXPECT_EQ(owner_in_proc_net_tcp("garbage\n1: zz:zz yy:yy\n", ipv4_endpoint(0x7F000001, 1), ours4), std::nullopt);
+}
+
+// The callback address is readable by every account (/proc/*/cmdline).
+// Another account that calls back first, over either loopback address, is
+// refused before its request is read, and said so; the user's own browser
+// still signs in. Needs root to play the other account.
+TEST(SignInTest, AnotherAccountsCallbackIsRefused) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null && command -v curl >/dev/null") != 0)
+        GTEST_SKIP() << "playing another account needs root, setpriv and curl";
+    std::vector<std::string> lines;
+    std::mutex lines_lock;
+    const DiagnosticSink saved = set_diagnostic_sink([&](std::string_view line) {
+        std::lock_guard guard(lines_lock);
+        lines.emplace_back(line);
+    });
+    FakePlatform platform("unused");
+    std::vector<std::string> intruder;
+    const Result result = sign_in(
+        platform.url(),
+        [&](const std::string& url) {
+            const std::string back = return_address(url);
+            const std::string port =
+                back.substr(back.find("localhost:") + 10, back.find("/callback") - back.find("localhost:") - 10);
+            const std::string callback = back.substr(back.find("/callback")) + "&token=intruder";
+            for (const std::string host : {"127.0.0.1", "[::1]"}) {
+                const std::string command =
+                    "setpriv --reuid=65534 --regid=65534 --clear-groups curl -g -s -o "
+                    "/dev/null -w '%{http_code}' 'http://" +
+                    host + ":" + port + callback + "'";
+                std::string status;
+                if (FILE* out = ::popen(command.c_str(), "r")) {
+                    char buffer[16] = {};
+                    status = std::fgets(buffer, sizeof buffer, out) ? buffer : "";
+                    ::pclose(out);
+                }
+                intruder.push_back(status);
+            }
+            httplib::Client("127.0.0.1", std::stoi(port)).Get(back.substr(back.find("/callback")) + "&token=mine");
+        },
+        {10'000, 200});
+    set_diagnostic_sink(saved);
+    EXPECT_EQ(intruder, (std::vector<std::string>{"403", "403"}));
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.token, "mine");
+    const auto refusals =
+        std::count(lines.begin(), lines.end(), "[OAUTH] refused a connection from another account (uid 65534)");
+    EXPECT_EQ(refusals, 2) << ::testing::PrintToString(lines);
 }
 
 // The sign-in page may be on any origin, but only a web address is opened

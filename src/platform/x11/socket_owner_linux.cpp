@@ -1,0 +1,30 @@
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/socket_owner.h"
+
+namespace ombrix {
+
+// The kernel lists every TCP socket of this network namespace, with the
+// uid that owns it, in /proc/net/tcp and /proc/net/tcp6; the peer's socket
+// is the one whose local address is the peer's and whose remote address
+// is ours.
+SocketOwner connection_owner(const TcpEndpoint& peer, const TcpEndpoint& local) {
+    bool read_any = false;
+    for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) continue;
+        read_any = true;
+        const std::string table{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (const auto uid = owner_in_proc_net_tcp(table, peer, local)) {
+            if (*uid == ::geteuid()) return {SocketOwner::Kind::Same, {}};
+            return {SocketOwner::Kind::Other, "uid " + std::to_string(*uid)};
+        }
+    }
+    return {SocketOwner::Kind::Unknown,
+            read_any ? "the connection is not in /proc/net/tcp" : "/proc/net/tcp cannot be read"};
+}
+
+}  // namespace ombrix
