@@ -139,7 +139,7 @@ void Config::load(const ConfigSources& sources) {
     const auto env_file = env_path();
     std::error_code missing;
     if (std::filesystem::exists(env_file, missing)) {
-        if (const auto distrust = why_not_trusted(env_file))
+        if (const auto distrust = why_not_trusted_settings_file(env_file))
             diagnostic_line("Aviso: o arquivo .env não é usado: " + *distrust);
         else
             file_values = load_dotenv(env_file, env_name_is_ours);

@@ -48,7 +48,7 @@ std::filesystem::path settings_directory() {
     // have put a .env there or could change it: settings name where the
     // API key is sent and which program opens the sign-in page.
     std::optional<std::string> distrust = why_not_trusted(beside);
-    if (!distrust && has_env) distrust = why_not_trusted(beside / ".env");
+    if (!distrust && has_env) distrust = why_not_trusted_settings_file(beside / ".env");
     if (!distrust && (has_env || takes_new_files(beside))) return beside;
     const auto per_user = user_settings_directory();
     if (has_env)
@@ -62,6 +62,9 @@ void start_up() {
     // The store lives as long as the process, like the settings that use it.
     static const std::unique_ptr<CredentialStore> credentials = make_credential_store();
     application.config.load({settings_directory(), home_directory(), credentials.get()});
+    // The browser (and anything else started here) sees none of the
+    // settings: a .env may hold the API key and the platform's token.
+    hide_from_children(env_name_is_ours);
     application.oauth_client.set_url_opener([](const std::string& url) { return open_url(url); });
     application.platform_client.configure(application.config.PLATFORM_API_URL.get(),
                                           application.config.PLATFORM_JWT_TOKEN.get());

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ombrix {
 
@@ -9,5 +12,13 @@ namespace ombrix {
 // the URL; "%s" in it stands for the URL), otherwise the system's default.
 // False when nothing could be started.
 bool open_url(const std::string& url);
+
+// The names of this process's environment that no program it starts may
+// see (the program's settings, its secrets among them); set at start-up.
+void hide_from_children(std::function<bool(std::string_view name)> hidden);
+
+// Starts `program` with `arguments` without waiting for it, with this
+// process's environment less the hidden names. False when it did not start.
+bool start_detached_child(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace ombrix

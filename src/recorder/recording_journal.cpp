@@ -180,9 +180,12 @@ std::vector<UnfinishedRecording> find_unfinished_recordings(const std::filesyste
     std::vector<UnfinishedRecording> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(screenshot_dir, error)) {
-        if (!entry.is_directory(error) || entry.path().filename().string().rfind("session_", 0) != 0) continue;
+        if (entry.path().filename().string().rfind("session_", 0) != 0) continue;
+        // Only what this user left, in a folder no one else could have
+        // planted or changed, and not through a link.
+        if (!is_own_private_directory(entry.path())) continue;
         const auto journal = entry.path() / RecordingJournal::FILE_NAME;
-        if (!std::filesystem::is_regular_file(journal, error)) continue;
+        if (!is_own_regular_file(journal)) continue;
         auto recording = read_journal(journal);
         if (!recording) continue;
         std::string failure;

@@ -1,16 +1,34 @@
 #include "recorder/session.h"
 
 #include <chrono>
+#include <vector>
 
+#include "recorder/screenshot_capture.h"
+#include "utils/diagnostics.h"
+#include "utils/errors.h"
+#include "utils/private_files.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
 namespace {
 
+// A folder made for this session alone: in a SCREENSHOT_DIR that others
+// can write, a session_<epoch> folder planted ahead (with a journal linked
+// to their file) is never used; the next free name is.
 std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_dir) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return screenshot_dir / ("session_" + std::to_string(seconds));
+    std::vector<std::filesystem::path> taken;
+    std::filesystem::path made;
+    try {
+        made = create_new_private_directory(screenshot_dir, "session_" + std::to_string(seconds), &taken);
+    } catch (const UserError& error) {
+        throw CaptureError(error.what());
+    }
+    for (const auto& folder : taken)
+        diagnostic_line("Aviso: a pasta " + path_utf8(folder) +
+                        " já existia e não foi usada (pode ser de outro usuário); a gravação usa " + path_utf8(made));
+    return made;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <fstream>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -26,6 +27,7 @@ std::string describe(const fs::path& path) {
     return path_utf8(path);
 }
 
+#ifdef _WIN32
 // The file a write really replaces: the final target of a chain of links,
 // so that a link to a file kept elsewhere is not replaced by a plain file.
 fs::path write_target(const fs::path& path) {
@@ -39,6 +41,40 @@ fs::path write_target(const fs::path& path) {
     }
     return target;
 }
+
+bool keeps_its_mode(const fs::path&) {
+    return true;
+}
+#else
+// The file a write really replaces: the final target of a chain of links,
+// so that a link to a file kept elsewhere is not replaced by a plain file;
+// but a link is followed only when it is the user's own, in a folder no
+// one else can write (the kernel's protected_symlinks rule): a link that
+// another account planted is replaced itself, and its target left alone.
+fs::path write_target(const fs::path& path) {
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
+        struct stat folder {};
+        const fs::path parent = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        if (link.st_uid != ::geteuid() || ::stat(parent.c_str(), &folder) != 0 ||
+            (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            return target;
+        std::error_code error;
+        const fs::path next = fs::read_symlink(target, error);
+        if (error) return target;
+        target = next.is_absolute() ? next : parent / next;
+    }
+    return target;
+}
+
+// An existing file keeps its permissions only when it is the user's own.
+bool keeps_its_mode(const fs::path& target) {
+    struct stat status {};
+    return ::lstat(target.c_str(), &status) == 0 && status.st_uid == ::geteuid();
+}
+#endif
 
 #ifdef _WIN32
 void write_whole(const fs::path& temp, const fs::path& shown, std::string_view content) {
@@ -57,7 +93,7 @@ std::string errno_text() {
 // holds (a recording, a script, settings) is not for other local users.
 // Errors name `shown`, the file the user asked for.
 void write_whole(const fs::path& temp, const fs::path& shown, std::string_view content) {
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) throw FileWriteError("não foi possível criar " + describe(shown) + ": " + errno_text());
     std::size_t done = 0;
     while (done < content.size()) {
@@ -95,8 +131,9 @@ void write_file_atomically(const fs::path& path, std::string_view content) {
         throw;
     }
     std::error_code error;
-    // Keep the file's own permissions; a new file keeps those it was made with.
-    if (const auto status = fs::status(target, error); !error && fs::exists(status))
+    // Keep the file's own permissions; a new file (or another account's)
+    // gets those the temporary file was made with.
+    if (const auto status = fs::status(target, error); !error && fs::exists(status) && keeps_its_mode(target))
         fs::permissions(temp, status.permissions(), error);
     fs::rename(temp, target, error);
     if (error) {

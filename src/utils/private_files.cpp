@@ -1,6 +1,8 @@
 #include "utils/private_files.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // after windows.h
 #include <aclapi.h>
@@ -58,7 +60,43 @@ bool create_private_directories(const fs::path& path, std::error_code& error) {
 }
 
 std::FILE* open_private_file(const fs::path& path) {
-    return _wfopen(path.c_str(), L"wb");
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_BINARY | _O_WRONLY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (!file) _close(fd);
+    return file;
+}
+
+namespace {
+
+enum class Made { New, Taken, Failed };
+
+Made make_directory(const fs::path& path, std::error_code& error) {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return Made::New;
+    const DWORD code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) return Made::Taken;
+    error = std::error_code(static_cast<int>(code), std::system_category());
+    return Made::Failed;
+}
+
+}  // namespace
+
+bool is_own_private_directory(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool is_own_regular_file(const fs::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }
 
 #else
@@ -144,7 +182,7 @@ bool create_private_directories(const fs::path& path, std::error_code& error) {
 }
 
 std::FILE* open_private_file(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
@@ -155,7 +193,59 @@ std::FILE* open_private_file(const fs::path& path) {
     return file;
 }
 
+bool is_own_private_directory(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::geteuid() &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool is_own_regular_file(const fs::path& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+namespace {
+
+enum class Made { New, Taken, Failed };
+
+// A folder made but not ours alone (a default access list others can write
+// through) counts as taken: it is left, and the next name tried.
+Made make_directory(const fs::path& path, std::error_code& error) {
+    if (::mkdir(path.c_str(), 0700) == 0) return is_own_private_directory(path) ? Made::New : Made::Taken;
+    if (errno == EEXIST) return Made::Taken;
+    error = last_error();
+    return Made::Failed;
+}
+
+}  // namespace
+
 #endif
+
+fs::path create_new_private_directory(const fs::path& parent, const std::string& base, std::vector<fs::path>* taken) {
+    create_private_directories(parent);
+    for (int n = 1; n <= 1000; ++n) {
+        const fs::path candidate = parent / (n == 1 ? base : base + "_" + std::to_string(n));
+        std::error_code error;
+        switch (make_directory(candidate, error)) {
+            case Made::New: return candidate;
+            case Made::Taken:
+                if (taken) taken->push_back(candidate);
+                continue;
+            case Made::Failed:
+                throw UserError("não foi possível criar a pasta " + path_utf8(candidate) + ": " +
+                                system_error_text(error));
+        }
+    }
+    throw UserError("não foi possível criar uma pasta nova em " + path_utf8(parent));
+}
+
+std::optional<std::string> why_not_trusted_settings_file(const fs::path& path) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error))) return "é um link para outro arquivo: " + path_utf8(path);
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (auto why = why_not_trusted(folder)) return "a pasta que o contém não é confiável (" + *why + ")";
+    return why_not_trusted(path);
+}
 
 void create_private_directories(const fs::path& path) {
     std::error_code error;

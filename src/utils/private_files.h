@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace ombrix {
 
@@ -35,8 +36,32 @@ void create_private_directories(const std::filesystem::path& path);
 // trusted.
 std::optional<std::string> why_not_trusted(const std::filesystem::path& path);
 
-// Opens `path` for writing in binary, emptied, like fopen "wb"; a new file is
-// created 0600. Null when it cannot be opened (errno tells why).
+// The same for a settings file read by name (.env): also not when it is a
+// link, nor when the folder that holds it is not trusted (another account
+// could have put it there or replaced it).
+std::optional<std::string> why_not_trusted_settings_file(const std::filesystem::path& path);
+
+// Creates `path` as a new file for writing in binary, 0600 on Linux. It is
+// never an existing file nor a link (O_CREAT|O_EXCL|O_NOFOLLOW; CREATE_NEW
+// on Windows): in a folder others can write, a name they planted is
+// refused, not written through. Null when it cannot be created (errno tells
+// why).
 std::FILE* open_private_file(const std::filesystem::path& path);
+
+// Makes a new folder of the user's own below `parent` (which is created as
+// by create_private_directories): `base`, or `base_2`, `base_3`, ... when
+// that name is taken. An existing folder is never used, whoever made it;
+// the names found taken are added to `taken`. Throws UserError when no
+// folder can be made.
+std::filesystem::path create_new_private_directory(const std::filesystem::path& parent, const std::string& base,
+                                                   std::vector<std::filesystem::path>* taken = nullptr);
+
+// Whether `path` is a folder (not a link to one) that is the user's own and
+// that no one else can write: where the program may read what it left.
+// Always true on Windows, where the profile folders are the user's.
+bool is_own_private_directory(const std::filesystem::path& path);
+
+// Whether `path` is a regular file (not a link) of the user's own.
+bool is_own_regular_file(const std::filesystem::path& path);
 
 }  // namespace ombrix

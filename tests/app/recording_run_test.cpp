@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "../lib/diagnostics_capture.h"
 #include "../lib/process_id.h"
 #include "app/current_recording.h"
 #include "app/recording_documents.h"
@@ -20,6 +26,8 @@
 #include "platform/fake/fake_desktop.h"
 #include "platform/fake/fake_input.h"
 #include "utils/atomic_file.h"
+#include "utils/private_files.h"
+#include "utils/text.h"
 
 namespace ombrix {
 namespace {
@@ -127,6 +135,56 @@ TEST_F(RecordingRunTest, FromBeginToStopWithTheJournalAndTheStopChord) {
     EXPECT_FALSE(fs::exists(*journal));
     EXPECT_FALSE(run->end_journal(true));
 }
+
+#ifndef _WIN32
+// In a SCREENSHOT_DIR others can write (1777), folders planted for the
+// coming seconds, each with a journal that is a link to one of the user's
+// files or a hard link to the planter's, are never used: the run makes a
+// folder of its own, writes nothing through theirs, says so, and the
+// recording is whole; the planted journals are not offered back.
+TEST_F(RecordingRunTest, PlantedSessionFoldersAreNeverUsed) {
+    const fs::path shots = dir / "shots";
+    fs::create_directories(shots);
+    fs::permissions(shots, static_cast<fs::perms>(01777));
+    const fs::path mine = dir / "mine.txt", theirs = dir / "theirs.jsonl";
+    std::ofstream(mine) << "whole";
+    std::ofstream{theirs};
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto second = now; second < now + 30; ++second) {
+        const fs::path planted = shots / ("session_" + std::to_string(second));
+        fs::create_directories(planted);
+        fs::permissions(planted, static_cast<fs::perms>(0777));
+        if (second % 2)
+            fs::create_symlink(mine, planted / "journal.jsonl");
+        else
+            fs::create_hard_link(theirs, planted / "journal.jsonl");
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+        }
+    }
+    DiagnosticsCapture diagnostics;
+    make_run();
+    run->begin(provisional());
+    run->attach({});
+    input->click(400, 300);
+    input->type("segredo");
+    const auto stopped = run->stop();
+    ASSERT_TRUE(stopped);
+    ASSERT_EQ(stopped->action_count(), 2u);
+    EXPECT_EQ(read_file(mine), "whole");
+    EXPECT_EQ(fs::file_size(theirs), 0u);
+    std::vector<fs::path> ours;
+    for (const auto& entry : fs::directory_iterator(shots))
+        if (is_own_private_directory(entry.path())) ours.push_back(entry.path());
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(fs::path(stopped->action_at(0)->screenshot_path).parent_path(), ours[0]);
+    const auto unfinished = find_unfinished_recordings(shots);
+    ASSERT_EQ(unfinished.size(), 1u);
+    EXPECT_EQ(unfinished[0].journal.parent_path(), ours[0]);
+    EXPECT_NE(diagnostics.text().find("já existia e não foi usada"), std::string::npos) << diagnostics.text();
+}
+#endif
 
 TEST_F(RecordingRunTest, AStopBeforeTheAttachGivesNothingAndAnUnsavedRunKeepsItsJournal) {
     make_run();

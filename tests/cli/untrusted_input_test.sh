@@ -59,20 +59,38 @@ if [ "$(id -u)" = 0 ]; then
     bash -c "echo '$out' | grep -q 'pertence a outro usuário' && ! echo '$out' | grep -q modelo-plantado"
   chown 0 "$OMBRIX_HOME/.env"
 fi
-printf 'CLAUDE_MODEL=modelo-proprio\nBROWSER=%s\nPYTHONPATH=/plantado\nROBOT_OPTIONS=--plantado\n' \
+# A .env reached through a link, or in a folder others can write, is not
+# read either: another account could have put it there.
+chmod 600 "$OMBRIX_HOME/.env"
+mv "$OMBRIX_HOME/.env" "$work/planted.env"
+ln -s "$work/planted.env" "$OMBRIX_HOME/.env"
+out=$("$exe" settings 2>&1)
+check "a .env that is a link is not used, and that is said" \
+  bash -c "echo '$out' | grep -q '^Aviso: o arquivo .env não é usado: é um link' && ! echo '$out' | grep -q modelo-plantado"
+rm "$OMBRIX_HOME/.env"
+mv "$work/planted.env" "$OMBRIX_HOME/.env"
+chmod 777 "$OMBRIX_HOME"
+out=$("$exe" settings 2>&1)
+check "a .env in a folder others can write is not used, and that is said" \
+  bash -c "echo '$out' | grep -q '^Aviso: o arquivo .env não é usado: a pasta que o contém não é confiável' && ! echo '$out' | grep -q modelo-plantado"
+chmod 700 "$OMBRIX_HOME"
+printf 'CLAUDE_MODEL=modelo-proprio\nBROWSER=%s\nPYTHONPATH=/plantado\nROBOT_OPTIONS=--plantado\nANTHROPIC_API_KEY=sk-ant-no-browser\nPLATFORM_JWT_TOKEN=jwt-no-browser\n' \
   "$work/browser.sh" > "$OMBRIX_HOME/.env"
 chmod 600 "$OMBRIX_HOME/.env"
 out=$("$exe" settings 2>&1)
 check "the user's own .env is used" bash -c "echo '$out' | grep -q modelo-proprio"
 # The sign-in's browser is the .env's BROWSER; the environment it runs in
-# shows which lines became variables.
+# shows which lines became variables, and that it sees none of the settings
+# (the API key and the token above all).
 printf '#!/bin/sh\nenv > "%s"\n' "$work/browser_env" > "$work/browser.sh"
 "$exe" login --platform "$platform" >/dev/null 2>&1 &
 login=$!
 for _ in $(seq 100); do [ -s "$work/browser_env" ] && break; sleep 0.1; done
 kill "$login" 2>/dev/null
 check "BROWSER from .env is used, foreign lines do not become variables" \
-  bash -c "grep -q '^BROWSER=' '$work/browser_env' && ! grep -q -e '^PYTHONPATH=/plantado' -e '^ROBOT_OPTIONS=' '$work/browser_env'"
+  bash -c "test -s '$work/browser_env' && ! grep -q -e '^PYTHONPATH=/plantado' -e '^ROBOT_OPTIONS=' '$work/browser_env'"
+check "the browser sees no setting and no secret" \
+  bash -c "! grep -q -e '^BROWSER=' -e '^CLAUDE_MODEL=' -e 'sk-ant-no-browser' -e 'jwt-no-browser' '$work/browser_env'"
 check "and they stay in the file" grep -q '^ROBOT_OPTIONS=--plantado' "$OMBRIX_HOME/.env"
 rm -f "$OMBRIX_HOME/.env"
 

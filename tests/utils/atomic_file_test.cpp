@@ -61,6 +61,44 @@ TEST_F(AtomicFileTest, ALinkStaysALinkAndItsTargetIsReplaced) {
     EXPECT_EQ(read_file(dir / "real" / ".env"), "A=2\n");
 }
 
+// In a folder others can write (/tmp-like, 1777), a link is not followed,
+// even one the user made: it may have been planted or swapped. The link
+// itself is replaced by the user's 0600 file and its target left as it was.
+// As root, the link and its 0666 target also belong to another account, and
+// writing over another account's file in a private folder does not keep its
+// mode either.
+TEST_F(AtomicFileTest, APlantedLinkIsReplacedNotFollowed) {
+    ScopedUmask umask(0);
+    const fs::path shared = dir / "shared", elsewhere = dir / "elsewhere";
+    fs::create_directories(shared);
+    fs::create_directories(elsewhere);
+    fs::permissions(shared, static_cast<fs::perms>(01777));
+    const fs::path theirs = elsewhere / "their.robot";
+    std::ofstream(theirs) << "theirs";
+    fs::permissions(theirs, static_cast<fs::perms>(0666));
+    fs::create_symlink(theirs, shared / "out.robot");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::lchown((shared / "out.robot").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    }
+    write_file_atomically(shared / "out.robot", "*** Tasks ***\n");
+    EXPECT_FALSE(fs::is_symlink(shared / "out.robot"));
+    EXPECT_EQ(read_file(shared / "out.robot"), "*** Tasks ***\n");
+    EXPECT_EQ(mode_of(shared / "out.robot"), 0600u);
+    EXPECT_EQ(read_file(theirs), "theirs");
+    EXPECT_EQ(mode_of(theirs), 0666u);
+    if (!root) return;
+    // Another account's link in a private folder is not followed either.
+    fs::create_symlink(theirs, elsewhere / "link.robot");
+    ASSERT_EQ(::lchown((elsewhere / "link.robot").c_str(), 65534, 65534), 0);
+    write_file_atomically(elsewhere / "link.robot", "mine");
+    EXPECT_EQ(read_file(theirs), "theirs");
+    // Another account's file written over: the user's mode, not its 0666.
+    write_file_atomically(theirs, "mine");
+    EXPECT_EQ(mode_of(theirs), 0600u);
+}
+
 // A directory that takes no new file: the write fails with a message that
 // names the file, and the old content is still there, whole.
 TEST_F(AtomicFileTest, RefusedWriteKeepsTheOldFile) {

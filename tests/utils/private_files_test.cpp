@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 
 #include "../lib/diagnostics_capture.h"
 #include "../lib/scoped_umask.h"
 #include "utils/errors.h"
+#include "utils/text.h"
 
 namespace ombrix {
 namespace {
@@ -104,6 +107,38 @@ TEST_F(PrivateDirectoriesTest, AFolderOthersCanWriteIsReportedOnce) {
         EXPECT_EQ(mode_of(above), c.mode);
         EXPECT_EQ(mode_of(target), c.mode);
     }
+}
+
+// New session folders and files are never ones planted ahead: a taken
+// name (a folder, a link to one) is passed over for the next, and a file
+// name that exists (a file, a link) is refused, its target left alone.
+TEST_F(PrivateDirectoriesTest, NewFoldersAndFilesAreNeverOnesPlantedAhead) {
+    const fs::path shared = existing("shared", 01777);
+    fs::create_directories(shared / "session_7");
+    fs::create_directory_symlink(dir, shared / "session_7_2");
+    std::vector<fs::path> taken;
+    const fs::path made = create_new_private_directory(shared, "session_7", &taken);
+    EXPECT_EQ(made, shared / "session_7_3");
+    EXPECT_EQ(taken, (std::vector<fs::path>{shared / "session_7", shared / "session_7_2"}));
+    EXPECT_EQ(mode_of(made), 0700u);
+    EXPECT_TRUE(is_own_private_directory(made));
+    EXPECT_FALSE(is_own_private_directory(shared / "session_7_2"));  // a link
+    EXPECT_FALSE(is_own_private_directory(shared));                  // others can write it
+
+    std::ofstream(dir / "victim") << "whole";
+    fs::create_symlink(dir / "victim", made / "link.jsonl");
+    fs::create_hard_link(dir / "victim", made / "hard.jsonl");
+    for (const char* name : {"link.jsonl", "hard.jsonl"}) {
+        EXPECT_EQ(open_private_file(made / name), nullptr) << name;
+        EXPECT_EQ(errno, EEXIST) << name;
+    }
+    EXPECT_EQ(read_file(dir / "victim"), "whole");
+    EXPECT_FALSE(is_own_regular_file(made / "link.jsonl"));
+    std::FILE* file = open_private_file(made / "journal.jsonl");
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+    EXPECT_EQ(mode_of(made / "journal.jsonl"), 0600u);
+    EXPECT_TRUE(is_own_regular_file(made / "journal.jsonl"));
 }
 
 TEST_F(PrivateDirectoriesTest, AFileInTheWayIsAnError) {
