@@ -25,9 +25,12 @@ std::filesystem::path new_session_dir(const std::filesystem::path& screenshot_di
     } catch (const UserError& error) {
         throw CaptureError(error.what());
     }
+    // Our own earlier session of the same second is no news.
     for (const auto& folder : taken)
-        diagnostic_line("Aviso: a pasta " + path_utf8(folder) +
-                        " já existia e não foi usada (pode ser de outro usuário); a gravação usa " + path_utf8(made));
+        if (!is_own_private_directory(folder))
+            diagnostic_line("Aviso: a pasta " + path_utf8(folder) +
+                            " já existia e não foi usada (pode ser de outro usuário); a gravação usa " +
+                            path_utf8(made));
     return made;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,6 +118,7 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &RecorderApp::redo_edit);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &RecorderApp::redo_edit);
     _sync_platform_client();
+    show_folder_warnings();
     // The native handle exists once the window has been shown and mapped;
     // 200 ms after start it is, and a recording started later excludes it.
     QTimer::singleShot(200, this, &RecorderApp::_cache_hwnd);
@@ -276,6 +278,15 @@ void RecorderApp::_set_status(const QString& text, const QColor& color) {
     _status->setText(text);
     set_text_color(_status, color);
     _status->setVisible(!text.isEmpty());
+}
+
+void RecorderApp::show_folder_warnings() {
+    QStringList warnings;
+    for (const auto& folder : {_services.config.SCREENSHOT_DIR.get(), _services.config.RECORDINGS_DIR.get()})
+        if (const auto warning = others_can_alter_warning(utf8_path(folder))) warnings << qs(*warning);
+    if (warnings.isEmpty()) return;
+    _set_status(warnings.front(), QColor(WARNING_COLOR));
+    _status->setToolTip(warnings.join('\n'));
 }
 
 void RecorderApp::_update_generate_button() {

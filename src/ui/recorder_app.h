@@ -156,6 +156,11 @@ private:
     // The "Arquivo:" line under the status: the current document, if any.
     void show_document_line();
     void offer_recovery();
+    // Folders others can write, on the status line at start-up.
+    void show_folder_warnings();
+    // Warnings of a recording's start (a folder others can write, a session
+    // folder passed over) in a box, each text once per window.
+    void warn_once(std::vector<std::string> warnings);
 
     AppServices _services;
     RecordingRun _run;
@@ -169,6 +174,7 @@ private:
     std::string _start_name;  // the fields as they were at the start
     std::string _start_description;
     std::optional<std::uint64_t> _hwnd;
+    std::vector<std::string> _warned;  // warnings already shown in a box
 
     QLineEdit* _name = nullptr;
     QLineEdit* _description = nullptr;

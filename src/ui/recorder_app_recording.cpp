@@ -16,10 +16,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/config.h"
 #include "app/startup.h"
@@ -44,6 +49,54 @@
 #include "utils/utf8.h"
 
 namespace ombrix::ui {
+namespace {
+
+// Collects the warnings ("Aviso: ...") said while it lives, and passes
+// every line on to the sink that was in force.
+class WarningsSaid {
+public:
+    WarningsSaid() : _state(std::make_shared<State>()) {
+        DiagnosticSink in_force = set_diagnostic_sink([state = _state](std::string_view line) {
+            DiagnosticSink previous;
+            {
+                std::lock_guard guard(state->lock);
+                if (line.starts_with("Aviso:")) state->lines.emplace_back(line);
+                previous = state->previous;
+            }
+            if (previous)
+                previous(line);
+            else
+                write_stderr_line(line);
+        });
+        std::lock_guard guard(_state->lock);
+        _state->previous = std::move(in_force);
+    }
+    ~WarningsSaid() {
+        DiagnosticSink previous;
+        {
+            std::lock_guard guard(_state->lock);
+            previous = _state->previous;
+        }
+        set_diagnostic_sink(std::move(previous));
+    }
+    WarningsSaid(const WarningsSaid&) = delete;
+    WarningsSaid& operator=(const WarningsSaid&) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard guard(_state->lock);
+        return _state->lines;
+    }
+
+private:
+    struct State {
+        std::mutex lock;
+        DiagnosticSink previous;
+        std::vector<std::string> lines;
+    };
+    std::shared_ptr<State> _state;
+};
+
+}  // namespace
 
 void RecorderApp::_start_recording() {
     if (_is_recording || _finishing) return;
@@ -66,17 +119,37 @@ void RecorderApp::_start_recording() {
         [this] { _insert_wait(); });
     _overlay->show();
 
+    std::vector<std::string> warnings;
     try {
+        const WarningsSaid said;
         _run.begin(provisional);
+        warnings = said.lines();
         qApp->installEventFilter(this);
     } catch (const std::exception& e) {
         fail_recording(QString::fromUtf8(e.what()));
         return;
     }
+    const auto options = _services.recording_options ? _services.recording_options() : RecordingOptions{};
+    for (const auto& folder : {options.screenshot_dir, utf8_path(_services.config.RECORDINGS_DIR.get())})
+        if (const auto warning = others_can_alter_warning(folder)) warnings.insert(warnings.begin(), *warning);
+    warn_once(std::move(warnings));
     // The overlay's handle is cached 100 ms after it opens and the main
     // window's 200 ms after start: both are known when capture begins, so
     // that neither is recorded.
     QTimer::singleShot(300, this, &RecorderApp::_attach_session);
+}
+
+void RecorderApp::warn_once(std::vector<std::string> warnings) {
+    QStringList fresh;
+    for (auto& warning : warnings) {
+        if (std::find(_warned.begin(), _warned.end(), warning) != _warned.end()) continue;
+        fresh << qs(warning);
+        _warned.push_back(std::move(warning));
+    }
+    if (fresh.isEmpty()) return;
+    fresh.removeDuplicates();
+    _set_status(fresh.front(), QColor(WARNING_COLOR));
+    modal().show_message(this, MessageKind::Warning, QStringLiteral("Aviso"), fresh.join('\n'), {});
 }
 
 void RecorderApp::_attach_session() {

@@ -87,6 +87,10 @@ Made make_directory(const fs::path& path, std::error_code& error) {
 
 }  // namespace
 
+std::optional<std::string> others_can_alter_warning(const fs::path&) {
+    return std::nullopt;
+}
+
 bool is_own_private_directory(const fs::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
@@ -111,6 +115,11 @@ std::optional<std::string> why_not_trusted(const fs::path& path) {
 
 namespace {
 
+std::string folder_warning(const fs::path& folder) {
+    return "Aviso: a pasta " + path_utf8(folder) +
+           " pode ser alterada por outros usuários; ajuste as permissões (chmod 700)";
+}
+
 // Reports `folder` when others can alter it, once per folder (by its
 // canonical path, so that two spellings of one folder give one line) per
 // process.
@@ -127,8 +136,7 @@ void report_if_others_can_alter(const fs::path& folder, const struct stat& statu
         std::lock_guard guard(lock);
         if (!reported.insert(std::move(key)).second) return;
     }
-    diagnostic_line("Aviso: a pasta " + path_utf8(folder) +
-                    " pode ser alterada por outros usuários; ajuste as permissões (chmod 700)");
+    diagnostic_line(folder_warning(folder));
 }
 
 std::error_code last_error() {
@@ -191,6 +199,13 @@ std::FILE* open_private_file(const fs::path& path) {
         errno = saved;
     }
     return file;
+}
+
+std::optional<std::string> others_can_alter_warning(const fs::path& folder) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || (status.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return std::nullopt;
+    return folder_warning(folder);
 }
 
 bool is_own_private_directory(const fs::path& path) {

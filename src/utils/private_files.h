@@ -28,6 +28,11 @@ bool create_private_directories(const std::filesystem::path& path, std::error_co
 // The same; throws UserError with the reason in Portuguese.
 void create_private_directories(const std::filesystem::path& path);
 
+// "Aviso: a pasta F pode ser alterada por outros usuários; ajuste as
+// permissões (chmod 700)" when group or others can write the folder F
+// (Linux); nothing otherwise, and always nothing on Windows.
+std::optional<std::string> others_can_alter_warning(const std::filesystem::path& folder);
+
 // Whether the program may trust what `path` (a settings file or the folder
 // that holds it) says: nothing when it belongs to the current user and,
 // on Linux, neither group nor others can write it; otherwise why not, in

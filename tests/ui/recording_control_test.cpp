@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -260,6 +261,51 @@ TEST_F(RecordingControlTest, TheLastClicksKeepTheirElements) {
     auto& rows = window->action_list()->model();
     EXPECT_TRUE(rows.data(rows.index(0), Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("Salvar")));
     EXPECT_TRUE(modal.messages.empty());
+}
+
+// Warnings reach the window, not only standard error: a screenshots folder
+// others can write and a session folder passed over (planted ahead by
+// another account) come in one box at the start, once, and on the status
+// line; a recordings folder others can write is on the status line when
+// the window opens.
+TEST_F(RecordingControlTest, FolderWarningsAreShownInTheWindow) {
+    const fs::path shots = dir / "shots";
+    fs::create_directories(shots);
+    fs::permissions(shots, static_cast<fs::perms>(0777));
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    for (auto second = now; second < now + 30; ++second) {
+        const fs::path planted = shots / ("session_" + std::to_string(second));
+        fs::create_directories(planted);
+        fs::permissions(planted, static_cast<fs::perms>(0777));
+    }
+    start_and_attach();
+    ASSERT_EQ(modal.messages.size(), 1u);
+    EXPECT_EQ(modal.messages[0].kind, MessageKind::Warning);
+    EXPECT_TRUE(modal.messages[0].text.contains(QStringLiteral("pode ser alterada por outros usuários")))
+        << modal.messages[0].text.toStdString();
+    EXPECT_TRUE(modal.messages[0].text.contains(QStringLiteral("já existia e não foi usada")))
+        << modal.messages[0].text.toStdString();
+    EXPECT_TRUE(status()->text().startsWith(QStringLiteral("Aviso: a pasta "))) << status()->text().toStdString();
+    stop();
+    fs::remove_all(shots / ("session_" + std::to_string(now)));
+    start_and_attach();
+    stop();
+    // The same folder warning is not boxed again (a new passed-over folder
+    // would be).
+    for (std::size_t i = 1; i < modal.messages.size(); ++i)
+        EXPECT_FALSE(modal.messages[i].text.contains(QStringLiteral("pode ser alterada")));
+
+    const fs::path recordings = dir / "shared-recordings";
+    fs::create_directories(recordings);
+    fs::permissions(recordings, static_cast<fs::perms>(0777));
+    config.RECORDINGS_DIR.set(recordings.string());
+    RecorderApp another(services());
+    auto* line = another.findChild<QLabel*>("statusLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text().toStdString(),
+              "Aviso: a pasta " + recordings.string() +
+                  " pode ser alterada por outros usuários; ajuste as permissões (chmod 700)");
 }
 
 TEST_F(RecordingControlTest, AnUnwritableRecordingsFolderKeepsTheJournal) {
