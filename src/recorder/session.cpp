@@ -76,6 +76,9 @@ void RecordingSession::resume() {
 }
 
 void RecordingSession::add_wait(double seconds) {
+    // Text typed just before is delivered first: the robot must type it
+    // before it waits, as the user did.
+    _input_listener._flush_text_buffer();
     auto action = std::make_shared<RecordedAction>(ActionType::WAIT);
     action->wait_seconds = seconds;
     _handle_action(action);

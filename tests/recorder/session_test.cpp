@@ -85,5 +85,17 @@ TEST_F(SessionTest, DefaultNameWaitsWhilePausedAndExclusions) {
     EXPECT_EQ(session->recording().action_count(), 4u);
 }
 
+// A wait asked for right after typing comes after the text, whatever the
+// flush timer has done by then.
+TEST_F(SessionTest, AWaitComesAfterTheTextTypedBeforeIt) {
+    session = make_session();
+    session->start();
+    input().type("ana");
+    session->add_wait();
+    EXPECT_THAT(summary(), ElementsAre("type_text:ana", "wait"));
+    session->stop();
+    EXPECT_THAT(summary(), ElementsAre("type_text:ana", "wait"));
+}
+
 }  // namespace
 }  // namespace ombrix
