@@ -136,8 +136,9 @@ TEST_F(RecordingControlTest, ARecordingFromStartToStop) {
     EXPECT_EQ(recording->name, "Nova Automação");
     EXPECT_EQ(recording->description, "cadastro");
     ASSERT_EQ(recording->action_count(), 3u);
-    // Text still pending at the stop is the last action.
-    EXPECT_EQ(recording->action_at(2)->text, "Maria");
+    // Text still pending when "Esperar" is pressed comes before the wait.
+    EXPECT_EQ(recording->action_at(1)->text, "Maria");
+    EXPECT_EQ(recording->action_at(2)->action_type, ActionType::WAIT);
     EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (3)"));
     EXPECT_EQ(status()->text(), QStringLiteral("3 ações gravadas em 00:00"));
     EXPECT_EQ(text_color(status()), QColor("#58d68d"));
