@@ -159,8 +159,9 @@ private:
     // Folders others can write, on the status line at start-up.
     void show_folder_warnings();
     // Warnings of a recording's start (a folder others can write, a session
-    // folder passed over) in a box, each text once per window.
-    void warn_once(std::vector<std::string> warnings);
+    // folder passed over) in a box, each text once per window; whether a
+    // box was shown (`dismissed` runs when it is closed).
+    bool warn_once(std::vector<std::string> warnings, std::function<void()> dismissed);
 
     AppServices _services;
     RecordingRun _run;

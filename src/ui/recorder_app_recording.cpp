@@ -132,24 +132,29 @@ void RecorderApp::_start_recording() {
     const auto options = _services.recording_options ? _services.recording_options() : RecordingOptions{};
     for (const auto& folder : {options.screenshot_dir, utf8_path(_services.config.RECORDINGS_DIR.get())})
         if (const auto warning = others_can_alter_warning(folder)) warnings.insert(warnings.begin(), *warning);
-    warn_once(std::move(warnings));
     // The overlay's handle is cached 100 ms after it opens and the main
     // window's 200 ms after start: both are known when capture begins, so
-    // that neither is recorded.
-    QTimer::singleShot(300, this, &RecorderApp::_attach_session);
+    // that neither is recorded. With a warning box, capture begins once it
+    // is dismissed: the key or click that closes it is not a step.
+    const auto attach_later = [this] { QTimer::singleShot(300, this, &RecorderApp::_attach_session); };
+    if (!warn_once(std::move(warnings), attach_later)) attach_later();
 }
 
-void RecorderApp::warn_once(std::vector<std::string> warnings) {
+bool RecorderApp::warn_once(std::vector<std::string> warnings, std::function<void()> dismissed) {
     QStringList fresh;
     for (auto& warning : warnings) {
         if (std::find(_warned.begin(), _warned.end(), warning) != _warned.end()) continue;
         fresh << qs(warning);
         _warned.push_back(std::move(warning));
     }
-    if (fresh.isEmpty()) return;
+    if (fresh.isEmpty()) return false;
     fresh.removeDuplicates();
     _set_status(fresh.front(), QColor(WARNING_COLOR));
-    modal().show_message(this, MessageKind::Warning, QStringLiteral("Aviso"), fresh.join('\n'), {});
+    modal().show_message(this, MessageKind::Warning, QStringLiteral("Aviso"), fresh.join('\n'),
+                         [self = QPointer<RecorderApp>(this), dismissed = std::move(dismissed)] {
+                             if (self) dismissed();
+                         });
+    return true;
 }
 
 void RecorderApp::_attach_session() {

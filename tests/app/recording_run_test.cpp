@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "../lib/diagnostics_capture.h"
+#include "../lib/planted_sessions.h"
 #include "../lib/process_id.h"
 #include "app/current_recording.h"
 #include "app/recording_documents.h"
@@ -149,20 +150,12 @@ TEST_F(RecordingRunTest, PlantedSessionFoldersAreNeverUsed) {
     const fs::path mine = dir / "mine.txt", theirs = dir / "theirs.jsonl";
     std::ofstream(mine) << "whole";
     std::ofstream{theirs};
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    for (auto second = now; second < now + 30; ++second) {
-        const fs::path planted = shots / ("session_" + std::to_string(second));
-        fs::create_directories(planted);
-        fs::permissions(planted, static_cast<fs::perms>(0777));
+    plant_session_folders(shots, 30, [&](const fs::path& planted, long long second) {
         if (second % 2)
             fs::create_symlink(mine, planted / "journal.jsonl");
         else
             fs::create_hard_link(theirs, planted / "journal.jsonl");
-        if (::geteuid() == 0) {
-            ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
-        }
-    }
+    });
     DiagnosticsCapture diagnostics;
     make_run();
     run->begin(provisional());

@@ -123,7 +123,10 @@ TEST_F(DryRunTest, TheReadingDecidesAndFailsClosed) {
     for (const auto& c : cases) {
         interpreter("python3", "case \" $* \" in *\" tokens \"*) " + c.reading + "\n    exit ;;\nesac\n" + dry_run,
                     false);
-        const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n", DryRunOptions{5000});
+        // The stand-in that never answers is the time-out under test; every
+        // other outcome must come long before the usual limit.
+        const int limit = c.outcome == DryRunOutcome::TimedOut ? 300 : 10'000;
+        const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n", DryRunOptions{limit});
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.ok, c.outcome == DryRunOutcome::NotFound) << c.name;
         if (c.message)

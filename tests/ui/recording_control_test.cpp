@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../lib/planted_sessions.h"
 #include "app/config.h"
 #include "app/recording_documents.h"
 #include "platform/fake/fake_accessibility.h"
@@ -273,13 +274,7 @@ TEST_F(RecordingControlTest, FolderWarningsAreShownInTheWindow) {
     const fs::path shots = dir / "shots";
     fs::create_directories(shots);
     fs::permissions(shots, static_cast<fs::perms>(0777));
-    const auto now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    for (auto second = now; second < now + 30; ++second) {
-        const fs::path planted = shots / ("session_" + std::to_string(second));
-        fs::create_directories(planted);
-        fs::permissions(planted, static_cast<fs::perms>(0777));
-    }
+    plant_session_folders(shots, 30);
     start_and_attach();
     ASSERT_EQ(modal.messages.size(), 1u);
     EXPECT_EQ(modal.messages[0].kind, MessageKind::Warning);
@@ -289,7 +284,6 @@ TEST_F(RecordingControlTest, FolderWarningsAreShownInTheWindow) {
         << modal.messages[0].text.toStdString();
     EXPECT_TRUE(status()->text().startsWith(QStringLiteral("Aviso: a pasta "))) << status()->text().toStdString();
     stop();
-    fs::remove_all(shots / ("session_" + std::to_string(now)));
     start_and_attach();
     stop();
     // The same folder warning is not boxed again (a new passed-over folder
