@@ -5,8 +5,9 @@
 // by all and (as root) owned by nobody. `plant_journal` may put a journal
 // into each.
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -26,8 +27,10 @@ inline void plant_session_folders(
         fs::create_directories(planted);
         fs::permissions(planted, static_cast<fs::perms>(0777));
         if (plant_journal) plant_journal(planted, second);
+#ifndef _WIN32
         if (::geteuid() == 0) [[maybe_unused]]
             const int ignored = ::chown(planted.c_str(), 65534, 65534);
+#endif
     }
 }
 
