@@ -26,6 +26,7 @@ PACKAGES=(
   e2fsprogs  # chattr: a folder that refuses new files, even for root
   # the X11 desktop of the end-to-end test and the capture benchmarks
   xvfb xauth x11-utils x11-xkb-utils xclip openbox xdotool at-spi2-core zenity python3-pyatspi python3-pynput python3-xlib
+  gir1.2-gtk-3.0  # the end-to-end test's form that passes the focus on by itself
 )
 
 source "$(dirname "$0")/lib/packages.sh"

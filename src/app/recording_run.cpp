@@ -28,8 +28,10 @@ void RecordingRun::begin(const Recording& provisional) {
         if (!_make_backend) throw BackendError("não há captura de entrada neste sistema");
         _backend = _make_backend();
     }
+    RecordingOptions options = _options ? _options() : RecordingOptions{};
+    if (_callbacks.on_notice) options.on_notice = _callbacks.on_notice;
     _session = std::make_unique<RecordingSession>(
-        *_backend, _options ? _options() : RecordingOptions{},
+        *_backend, options,
         [this](const ActionPtr& action) {
             _journal_action(action, false);
             if (_callbacks.on_action) _callbacks.on_action(action);

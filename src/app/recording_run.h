@@ -43,6 +43,8 @@ public:
         ActionCallback on_action;
         ActionCallback on_update;
         std::function<void()> on_stop_chord;
+        // A notice for the user while recording (any thread).
+        std::function<void(std::string_view)> on_notice{};
     };
 
     // `make_backend` builds the capture backend at the first run (throws

@@ -195,10 +195,16 @@ public:
     // The element with the keyboard focus, looked for in the application
     // whose process is `process_id` where the platform needs to know (0:
     // any); nothing when the platform cannot tell.
+    // Throws AccessibilityError when the focus cannot be placed: the
+    // service answers, but no application on it is `process_id`'s (another
+    // pid namespace, a sandbox, a remote client), or none was named.
     virtual std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) {
         (void)process_id;
         return nullptr;
     }
+    // Why other applications' elements cannot be read at all (the service
+    // did not start); empty when they can. Called on an inspecting thread.
+    virtual std::string unavailable() { return {}; }
     // The top-level window that holds `element`; nothing when the element
     // is one itself or the window cannot be found.
     virtual std::unique_ptr<UiElement> top_level_window(UiElement& element);

@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 
+#include "platform/polling_focus_watch.h"
 #include "utils/diagnostics.h"
 #include "utils/utf8.h"
 
@@ -131,6 +132,16 @@ UiValue ElementInspector::_safe_get(UiElement& element, Property property, UiVal
     }
 }
 
+std::string ElementInspector::field_checks_unavailable() {
+    _ensure_com();
+    std::unique_lock guard(inspection_lock);
+    try {
+        return _accessibility.unavailable();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_id,
                                                           std::optional<ScreenPoint> fallback) {
     _ensure_com();
@@ -144,17 +155,7 @@ std::optional<TypingField> ElementInspector::typing_field(std::uint32_t process_
     std::unique_ptr<UiElement> element = _accessibility.focused_element(process_id);
     if (!element && fallback) element = _accessibility.element_from_point(fallback->x, fallback->y, process_id);
     if (!element) return std::nullopt;
-    TypingField field;
-    field.is_password = as_bool(element->property(Property::IsPassword), false);
-    field.name = text_of(_safe_get(*element, Property::Name, std::string()));
-    std::string rect;
-    const UiValue bounds = _safe_get(*element, Property::BoundingRectangle, UiValue{});
-    if (const auto* r = std::get_if<ScreenRect>(&bounds))
-        rect = std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
-               std::to_string(r->bottom);
-    field.identity = field.name + "\x1f" + text_of(_safe_get(*element, Property::AutomationId, std::string())) +
-                     "\x1f" + element->control_type_name() + "\x1f" + rect;
-    return field;
+    return describe_typing_field(*element);
 }
 
 std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std::string& window_title,

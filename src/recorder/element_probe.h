@@ -12,19 +12,13 @@
 
 #include "models/actions.h"
 #include "platform/accessibility.h"
+#include "platform/focus_watch.h"
 #include "recorder/locators.h"
 
 namespace ombrix {
 
 // "[INSPECT] (x,y)", the start of the inspection lines.
 std::string inspect_line_start(int x, int y);
-
-// The field that typed text goes to, as far as the platform tells.
-struct TypingField {
-    bool is_password = false;
-    std::string name;      // its Name
-    std::string identity;  // tells one field from another within a recording
-};
 
 class ElementInspector {
 public:
@@ -56,6 +50,9 @@ public:
     // known. Throws AccessibilityError when the platform fails. Takes its
     // turn with the inspections.
     std::optional<TypingField> typing_field(std::uint32_t process_id, std::optional<ScreenPoint> fallback);
+
+    // Why no field can be checked at all; empty when fields can be.
+    std::string field_checks_unavailable();
 
     // Prepares the calling thread for inspections, once per thread.
     void _ensure_com();

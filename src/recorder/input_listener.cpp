@@ -84,40 +84,7 @@ ActionPtr make_action(ActionType type) {
     return std::make_shared<RecordedAction>(type);
 }
 
-// Latin letters with accents, as the letter without.
-char unaccented(char32_t c) {
-    static constexpr std::pair<std::u32string_view, char> FOLDS[] = {
-        {U"àáâãäåÀÁÂÃÄÅ", 'A'}, {U"çÇ", 'C'},         {U"èéêëÈÉÊË", 'E'}, {U"ìíîïÌÍÎÏ", 'I'},
-        {U"ñÑ", 'N'},           {U"òóôõöÒÓÔÕÖ", 'O'}, {U"ùúûüÙÚÛÜ", 'U'}, {U"ýÿÝ", 'Y'},
-    };
-    for (const auto& [letters, plain] : FOLDS)
-        if (letters.find(c) != std::u32string_view::npos) return plain;
-    return 0;
-}
-
 }  // namespace
-
-std::string field_variable_name(std::string_view field_name) {
-    std::string name;
-    bool gap = false;
-    for (const char32_t c : utf8_code_points(field_name)) {
-        char out = 0;
-        if (c < 0x80 && std::isalnum(static_cast<unsigned char>(c)))
-            out = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        else
-            out = unaccented(c);
-        if (!out) {
-            gap = !name.empty();
-            continue;
-        }
-        if (gap) name += '_';
-        gap = false;
-        name += out;
-    }
-    bool letters = false;
-    for (const char c : name) letters = letters || std::isalpha(static_cast<unsigned char>(c));
-    return letters ? name : "SENHA";
-}
 
 std::string_view key_name(NamedKey key) {
     const KeyInfo* info = find_key(key);
@@ -140,7 +107,11 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _capture_clipboard_enabled(options.capture_clipboard),
       _field_check_limit(options.field_check_limit),
       _on_update(std::move(options.on_update)),
+      _on_notice(std::move(options.on_notice)),
       _inspector(*backend.accessibility),
+      _bursts(TypingBursts::Seams{[this](const FocusStamp& focus) { return _check_typing_field(focus); },
+                                  [this] { _flush_timer->start(TEXT_FLUSH_DELAY); }, backend.focus.get(),
+                                  options.field_check_limit}),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _field_check_executor(std::make_unique<WorkerPool>(1)),
       _inspect_executor(std::make_unique<WorkerPool>(2)) {
@@ -158,19 +129,12 @@ void InputListener::start() {
     _paused = false;
     {
         std::lock_guard guard(_buffer_lock);
-        _burst_open = false;
-        _burst_check.reset();
-        _text_buffer.clear();
         _pressed_modifiers.clear();
     }
+    _bursts.reset();
     {
         std::lock_guard guard(_click_lock);
         _last_click.reset();
-    }
-    {
-        std::lock_guard guard(_secret_lock);
-        _secret_variables.clear();
-        _unverified_fields = 0;
     }
     _known_windows.clear();
     for (const auto& [handle, title] : get_visible_windows(*_backend.windows)) _known_windows.insert(handle);
@@ -191,11 +155,14 @@ void InputListener::start() {
         _keyboard_listener.reset();
         throw BackendError("não foi possível instalar a captura global de mouse e teclado");
     }
+    if (_backend.focus) _backend.focus->follow(true);
+    _probe_field_checks();
 }
 
 void InputListener::stop() {
     _running = false;
     _flush_text_buffer();  // delivered on the calling thread
+    if (_backend.focus) _backend.focus->follow(false);
     _flush_timer->cancel();
     _mouse_listener.reset();
     _keyboard_listener.reset();
@@ -466,34 +433,11 @@ bool InputListener::_is_stop_chord(const KeyEvent& key) {
     return ctrl && shift;
 }
 
-struct InputListener::FieldCheck {
-    std::mutex lock;
-    std::condition_variable answered;
-    bool done = false;                 // the worker has answered
-    std::optional<TypingField> field;  // what it found
-    std::string failure;               // why it failed
-    std::chrono::steady_clock::time_point deadline;
-    std::optional<FieldVerdict> verdict;  // set once, by the first to decide
-};
-
 namespace {
-
-// The verdicts that keep a burst as a password: a password field, or one
-// that could not be checked.
-template <class Verdict>
-bool kept_secret(Verdict verdict) {
-    return verdict == Verdict::password || verdict == Verdict::failed;
-}
 
 bool leaves_the_field(NamedKey key) {
     return key == NamedKey::tab || key == NamedKey::enter || key == NamedKey::esc || key == NamedKey::up ||
            key == NamedKey::down || key == NamedKey::left || key == NamedKey::right;
-}
-
-// Text of a password is wiped before its memory is given back.
-void wipe(std::string& text) {
-    std::fill(text.begin(), text.end(), '\0');
-    text.clear();
 }
 
 }  // namespace
@@ -532,23 +476,25 @@ void InputListener::_on_key_press(const KeyEvent& key) {
 
     // Only these keys leave a field, and so end a password: everything else
     // typed into one (Shift or AltGr with a key, dead keys, the keypad,
-    // corrections) stays inside it and is never named in an action.
+    // corrections) goes into the burst, where it is decided with its field:
+    // inside a password it is never named in an action.
     if (!command_chord && !leaves_the_field(key.named)) {
+        const double at = now_seconds();
         if (held.empty() && !key.character.empty() && !is_special_key(key.named)) {
-            _type_character(key.character);
+            _bursts.add(TypedKey{key.character, {}, at});
             return;
         }
-        const std::optional<bool> secret = _burst_is_secret();
-        if (secret && *secret) {
-            std::lock_guard guard(_buffer_lock);
-            if (_burst_open) _flush_timer->start(TEXT_FLUSH_DELAY);
-            return;
-        }
-        // A character typed with Shift or AltGr, or a dead key with them,
-        // may be the first of a password.
-        const bool may_open_password =
+        const bool typing_key =
             !held.empty() && !is_special_key(key.named) && (!key.character.empty() || key.named == NamedKey::none);
-        if (!secret && may_open_password && _open_secret_burst()) return;
+        const bool editing_key = is_special_key(key.named) && _bursts.open();
+        if (typing_key || editing_key) {
+            std::vector<std::string> keys = held;
+            keys.push_back(key.named != NamedKey::none ? std::string(key_name(key.named))
+                           : !key.character.empty()    ? key.character
+                                                       : key.hook_name);
+            _bursts.add(TypedKey{typing_key ? key.character : std::string(), std::move(keys), at});
+            return;
+        }
     }
 
     if (!held.empty()) {
@@ -584,69 +530,7 @@ void InputListener::_on_key_press(const KeyEvent& key) {
     // A key that types nothing by itself (a dead key) waits for the next.
 }
 
-void InputListener::_append_locked(const std::string& character) {
-    if (!(_burst_decided && _burst_secret)) _text_buffer += character;
-    _flush_timer->start(TEXT_FLUSH_DELAY);
-}
-
-void InputListener::_type_character(const std::string& character) {
-    {
-        std::lock_guard guard(_buffer_lock);
-        if (_burst_open) {
-            _append_locked(character);
-            return;
-        }
-    }
-    // Only this thread opens bursts; the flush timer only closes them.
-    const double started = now_seconds();
-    auto check = _check_typing_field();
-    std::lock_guard guard(_buffer_lock);
-    _burst_open = true;
-    _burst_check = std::move(check);
-    _burst_decided = false;
-    _burst_secret = false;
-    _text_buffer_start = started;
-    _append_locked(character);
-}
-
-bool InputListener::_open_secret_burst() {
-    const double started = now_seconds();
-    auto check = _check_typing_field();
-    const FieldVerdict verdict = _field_verdict(*check);
-    if (!kept_secret(verdict)) return false;
-    std::lock_guard guard(_buffer_lock);
-    _burst_open = true;
-    _burst_check = std::move(check);
-    _burst_decided = true;
-    _burst_secret = true;
-    _text_buffer_start = started;
-    _append_locked({});
-    return true;
-}
-
-std::optional<bool> InputListener::_burst_is_secret() {
-    std::shared_ptr<FieldCheck> check;
-    {
-        std::lock_guard guard(_buffer_lock);
-        if (!_burst_open) return std::nullopt;
-        if (_burst_decided) return _burst_secret;
-        check = _burst_check;
-    }
-    const FieldVerdict verdict = _field_verdict(*check);
-    const bool secret = kept_secret(verdict);
-    std::lock_guard guard(_buffer_lock);
-    // The burst may have been flushed meanwhile; its verdict is the same.
-    if (_burst_open && _burst_check == check && !_burst_decided) {
-        _burst_decided = true;
-        _burst_secret = secret;
-        if (secret) wipe(_text_buffer);
-    }
-    return secret;
-}
-
-std::shared_ptr<InputListener::FieldCheck> InputListener::_check_typing_field() {
-    auto check = std::make_shared<FieldCheck>();
-    check->deadline = std::chrono::steady_clock::now() + _field_check_limit;
+std::shared_ptr<FieldCheck> InputListener::_check_typing_field(const FocusStamp& focus) {
     std::uint32_t process_id = 0;
     std::optional<ScreenPoint> fallback;
     try {
@@ -656,7 +540,32 @@ std::shared_ptr<InputListener::FieldCheck> InputListener::_check_typing_field() 
         if (_last_click && _last_click->window == window) fallback = _last_click->point;
     } catch (...) {
     }
-    _field_check_executor->submit([this, check, process_id, fallback] {
+    // The field read when the focus arrived, when it is in the window typed
+    // into: a later move of the focus cannot change what it was.
+    if (focus.field && process_id != 0 && focus.process_id == process_id) return FieldCheck::answered(*focus.field);
+    auto check = std::make_shared<FieldCheck>(_field_check_limit);
+    const std::uint64_t generation = _backend.focus ? focus.generation : 0;
+    _field_check_executor->submit([this, check, process_id, fallback, generation] {
+        // The focus of the first key is known: its field is the one the
+        // watch reads from the focus event, whenever the reading comes.
+        if (generation != 0) {
+            const auto reading = _backend.focus->reading_of(generation, _field_check_limit);
+            if (!reading) {
+                check->answer(std::nullopt, "o campo com o foco não foi lido a tempo");
+                return;
+            }
+            if (!reading->field) {
+                check->answer(std::nullopt, "o campo com o foco não respondeu");
+                return;
+            }
+            if (process_id != 0 && reading->process_id == process_id) {
+                check->answer_from_focus(*reading->field);
+                return;
+            }
+            // Another application than the window's has the focus: the
+            // window's own is asked, and cannot be placed when it is not
+            // on the bus.
+        }
         std::optional<TypingField> field;
         std::string failure;
         try {
@@ -666,56 +575,34 @@ std::shared_ptr<InputListener::FieldCheck> InputListener::_check_typing_field() 
         } catch (...) {
             failure = "erro";
         }
-        std::lock_guard guard(check->lock);
-        check->field = std::move(field);
-        check->failure = std::move(failure);
-        check->done = true;
-        check->answered.notify_all();
+        check->answer(std::move(field), std::move(failure));
     });
     return check;
 }
 
-InputListener::FieldVerdict InputListener::_field_verdict(FieldCheck& check) {
-    std::unique_lock guard(check.lock);
-    if (check.verdict) return *check.verdict;
-    check.answered.wait_until(guard, check.deadline, [&] { return check.done; });
-    std::string failure;
-    if (!check.done)
-        failure = "não respondeu em " + std::to_string(_field_check_limit.count()) + " ms";
-    else if (!check.failure.empty())
-        failure = "falhou (" + check.failure + ")";
-    if (failure.empty()) {
-        check.verdict = !check.field               ? FieldVerdict::unknown
-                        : check.field->is_password ? FieldVerdict::password
-                                                   : FieldVerdict::ordinary;
-        return *check.verdict;
-    }
-    check.verdict = FieldVerdict::failed;
-    guard.unlock();
-    const int count = ++_field_check_failures;
-    diagnostic_line("[FIELD] A verificação do campo de senha " + failure + "; texto tratado como senha (" +
-                    std::to_string(count) + " até agora)");
-    return FieldVerdict::failed;
-}
-
 bool InputListener::_typing_into_password_field() {
-    return kept_secret(_field_verdict(*_check_typing_field()));
+    const FocusStamp focus = _backend.focus ? _backend.focus->current() : FocusStamp{};
+    const FieldVerdict verdict = _check_typing_field(focus)->decide().verdict;
+    return verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
 }
 
-std::string InputListener::_secret_variable_for(const TypingField& field) {
-    std::lock_guard guard(_secret_lock);
-    if (const auto known = _secret_variables.find(field.identity); known != _secret_variables.end())
-        return known->second;
-    const std::string base = field_variable_name(field.name);
-    std::string name = base;
-    const auto taken = [&](const std::string& candidate) {
-        for (const auto& [identity, variable] : _secret_variables)
-            if (variable == candidate) return true;
-        return false;
-    };
-    for (int n = 2; taken(name); ++n) name = base + "_" + std::to_string(n);
-    _secret_variables.emplace(field.identity, name);
-    return name;
+void InputListener::_probe_field_checks() {
+    _field_check_executor->submit([this] {
+        std::string why;
+        try {
+            why = _inspector.field_checks_unavailable();
+        } catch (...) {
+            why = "erro";
+        }
+        if (why.empty()) return;
+        diagnostic_line("[FIELD] " + std::string(FIELD_CHECK_MISSING) + " (" + why + ")");
+        if (_on_notice) {
+            try {
+                _on_notice(FIELD_CHECK_MISSING);
+            } catch (...) {
+            }
+        }
+    });
 }
 
 void InputListener::_on_key_release(const KeyEvent& key) {
@@ -726,45 +613,23 @@ void InputListener::_on_key_release(const KeyEvent& key) {
 
 void InputListener::_flush_text_buffer() {
     std::lock_guard order(_flush_lock);
-    std::string text;
-    double started = 0.0;
-    std::shared_ptr<FieldCheck> check;
-    {
-        std::lock_guard guard(_buffer_lock);
-        if (!_burst_open) return;
-        _burst_open = false;
-        text = std::exchange(_text_buffer, std::string());
-        started = _text_buffer_start;
-        check = std::exchange(_burst_check, nullptr);
-        _burst_decided = false;
-        _burst_secret = false;
-    }
-    // Decided when the burst ends: a check that took as long as the
-    // burst costs nothing.
-    const FieldVerdict verdict = _field_verdict(*check);
-    std::string screenshot = _screenshot_or_empty();
-    auto action = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, started);
-    if (kept_secret(verdict)) {
-        wipe(text);
-        TypingField field;
-        if (verdict == FieldVerdict::password) {
-            std::lock_guard guard(check->lock);
-            field = *check->field;
-        } else {
-            std::lock_guard guard(_secret_lock);
-            field.identity = "\n unverified " + std::to_string(++_unverified_fields);
-            action->field_note = FIELD_NOTE_SECRET;
+    for (auto& piece : _bursts.flush()) {
+        auto action = std::make_shared<RecordedAction>(
+            piece.kind == BurstOutput::Kind::keys ? ActionType::PRESS_KEYS : ActionType::TYPE_TEXT, piece.started);
+        switch (piece.kind) {
+            case BurstOutput::Kind::text: action->text = std::move(piece.text); break;
+            case BurstOutput::Kind::keys: action->keys = std::move(piece.keys); break;
+            case BurstOutput::Kind::secret:
+                action->is_variable = true;
+                action->variable_name = std::move(piece.variable);
+                action->is_secret = true;
+                break;
         }
-        action->is_variable = true;
-        action->variable_name = _secret_variable_for(field);
-        action->is_secret = true;
-    } else {
-        action->text = std::move(text);
-        if (verdict == FieldVerdict::unknown) action->field_note = FIELD_NOTE_UNKNOWN;
+        action->field_note = std::move(piece.field_note);
+        action->screenshot_path = _screenshot_or_empty();
+        action->window_title = get_foreground_window_title(*_backend.windows);
+        _deliver(action);
     }
-    action->window_title = get_foreground_window_title(*_backend.windows);
-    action->screenshot_path = std::move(screenshot);
-    _deliver(action);
 }
 
 void InputListener::_capture_clipboard(char operation) {

@@ -29,14 +29,10 @@
 #include "recorder/element_probe.h"
 #include "recorder/flush_timer.h"
 #include "recorder/screenshot_capture.h"
+#include "recorder/typing_bursts.h"
 #include "recorder/worker_pool.h"
 
 namespace ombrix {
-
-// The variable a password field's text becomes, from the field's name: upper
-// case, accents dropped, anything but letters and digits as "_" ("Senha do
-// banco" -> "SENHA_DO_BANCO"); "SENHA" for a field without a usable name.
-std::string field_variable_name(std::string_view field_name);
 
 // How long the check of the field typing goes to may take at least: a burst
 // is decided when it ends, so a check has the whole burst, and never less
@@ -44,11 +40,10 @@ std::string field_variable_name(std::string_view field_name);
 // as a password field (the burst becomes a secret, marked unverified).
 inline constexpr std::chrono::milliseconds FIELD_CHECK_LIMIT{300};
 
-// The notes on a typed-text action whose field could not be checked: a
-// burst kept as a secret because the check failed or was late, and text
-// typed where the application tells nothing of its fields.
-inline constexpr std::string_view FIELD_NOTE_SECRET = "campo não verificado: tratado como senha";
-inline constexpr std::string_view FIELD_NOTE_UNKNOWN = "campo não verificado";
+// Said as soon as a recording starts where the fields typed into cannot be
+// checked at all: every burst will then be a secret.
+inline constexpr std::string_view FIELD_CHECK_MISSING =
+    "A verificação de campos não está disponível: todo texto digitado será tratado como senha";
 
 // The name a key has in recorded actions; empty for NamedKey::none.
 std::string_view key_name(NamedKey key);
@@ -65,6 +60,9 @@ struct ListenerOptions {
     std::function<void(const ActionPtr&)> on_update;
     // The locators' checks end this long after the click.
     std::chrono::milliseconds locator_check_limit = LocatorLimits{}.time;
+    // Called once (on a worker) soon after the start when the fields typed
+    // into cannot be checked at all, with FIELD_CHECK_MISSING.
+    std::function<void(std::string_view)> on_notice{};
 };
 
 class InputListener {
@@ -102,7 +100,7 @@ public:
     bool running() const { return _running; }
     bool paused() const { return _paused; }
     // Checks of the typing field that failed or ran out of time so far.
-    int field_check_failures() const { return _field_check_failures; }
+    int field_check_failures() const { return _bursts.failures(); }
 
     // The hook handlers.
     void _on_click(int x, int y, MouseButton button, bool pressed);
@@ -135,29 +133,13 @@ private:
     void _attach_window_locator(const ActionPtr& action, WindowHandle window);
     std::string _screenshot_or_empty(std::optional<ScreenPoint> point = std::nullopt);
     bool _is_stop_chord(const KeyEvent& key);
-    struct FieldCheck;
-    enum class FieldVerdict { password, ordinary, unknown, failed };
-
-    // Adds a character typed without modifiers to the open burst, or opens
-    // a burst for it and starts checking the field it goes to; never waits.
-    void _type_character(const std::string& character);
-    // A key that is part of a password but no plain character (Shift or
-    // AltGr with a key, a dead key): opens a burst when the field it goes
-    // to is a password field (or cannot be checked); false when not.
-    bool _open_secret_burst();
-    void _append_locked(const std::string& character);
-    // Whether the open burst is a password, deciding it now if it was not
-    // yet; nothing without an open burst.
-    std::optional<bool> _burst_is_secret();
-    // Starts checking the field the keyboard types into now.
-    std::shared_ptr<FieldCheck> _check_typing_field();
-    // The check's verdict, waiting for it until its deadline at most; the
-    // first call decides, and later ones give the same verdict.
-    FieldVerdict _field_verdict(FieldCheck& check);
+    // Starts checking the field the keyboard types into now: at once from
+    // what the focus watch read when the focus arrived, where that is the
+    // foreground window's application; otherwise by a worker.
+    std::shared_ptr<FieldCheck> _check_typing_field(const FocusStamp& focus);
     bool _typing_into_password_field();
-    // The variable of a password field: the same for the same field, a
-    // number added when another field already has the name.
-    std::string _secret_variable_for(const TypingField& field);
+    // Whether the fields can be checked at all; says so when not.
+    void _probe_field_checks();
 
     CaptureBackend& _backend;
     ScreenshotCapture& _screenshot;
@@ -167,22 +149,13 @@ private:
     const bool _capture_clipboard_enabled;
     const std::chrono::milliseconds _field_check_limit;
     const ActionCallback _on_update;
+    const std::function<void(std::string_view)> _on_notice;
     ElementInspector _inspector;
 
     std::atomic<bool> _running{false};
     std::atomic<bool> _paused{false};
 
-    std::mutex _buffer_lock;  // the burst, the held modifiers and the timer
-    bool _burst_open = false;
-    // The check of the field the burst goes to. Until it is decided the
-    // characters are held here only (never shown, journalled or
-    // delivered); once decided a password, they are dropped and no more
-    // are kept.
-    std::shared_ptr<FieldCheck> _burst_check;
-    bool _burst_decided = false;
-    bool _burst_secret = false;
-    std::string _text_buffer;
-    double _text_buffer_start = 0.0;
+    std::mutex _buffer_lock;  // the held modifiers
     std::set<NamedKey> _pressed_modifiers;
     // Ctrl and Shift keys held now, whatever the listener's state: the stop
     // chord works while paused and over the recorder's own windows.
@@ -212,10 +185,7 @@ private:
     // Flushes run one at a time, so that a burst whose verdict is awaited
     // is delivered before the click or key that ended it.
     std::mutex _flush_lock;
-    std::mutex _secret_lock;
-    std::map<std::string, std::string> _secret_variables;  // field identity -> variable
-    int _unverified_fields = 0;                            // bursts whose field could not be checked
-    std::atomic<int> _field_check_failures{0};
+    TypingBursts _bursts;
 
     std::unique_ptr<InputHook> _mouse_listener;
     std::unique_ptr<InputHook> _keyboard_listener;

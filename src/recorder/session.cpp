@@ -45,7 +45,7 @@ RecordingSession::RecordingSession(CaptureBackend& backend, const RecordingOptio
           backend, _screenshot_capture, [this](const ActionPtr& action) { _handle_action(action); },
           [this] { return *_excluded_hwnds.load(); }, std::move(on_stop_chord),
           ListenerOptions{options.capture_clipboard, options.field_check_limit, std::move(on_update),
-                          options.locator_check_limit}) {}
+                          options.locator_check_limit, options.on_notice}) {}
 
 void RecordingSession::set_excluded_hwnds(std::vector<WindowHandle> hwnds) {
     // Readers on the hook threads keep the list they loaded; a list once

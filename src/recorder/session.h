@@ -27,6 +27,8 @@ struct RecordingOptions {
     std::chrono::milliseconds locator_check_limit = LocatorLimits{}.time;
     // Seconds since the epoch, for the run's start and stop; tests drive it.
     std::function<double()> clock = now_seconds;
+    // Hears, once, that the fields typed into cannot be checked (on a worker).
+    std::function<void(std::string_view)> on_notice{};
 };
 
 class RecordingSession {

@@ -207,7 +207,14 @@ void RecordingOverlay::build_layout() {
 }
 
 void RecordingOverlay::add_action(const RecordedAction& action) {
-    auto* entry = text_label(QString::fromStdString(action_line(action)), 12, false, TEXT_PRIMARY);
+    _append_entry(text_label(QString::fromStdString(action_line(action)), 12, false, TEXT_PRIMARY));
+}
+
+void RecordingOverlay::add_notice(const QString& text) {
+    _append_entry(text_label(QStringLiteral("\u26A0 ") + text, 12, true, WARNING_COLOR));
+}
+
+void RecordingOverlay::_append_entry(QLabel* entry) {
     entry->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     entry->setWordWrap(true);
     entry->setContentsMargins(6, 2, 6, 2);

@@ -62,6 +62,8 @@ public:
     // Appends the action's line below the others, drops the oldest beyond
     // MAX_ENTRIES and scrolls to the end. UI thread only.
     void add_action(const RecordedAction& action);
+    // A line of its own, in the warning colour, among the actions.
+    void add_notice(const QString& text);
     // Shows the paused or the running state and keeps the pauses out of
     // the recording time.
     void set_paused(bool paused);
@@ -95,6 +97,7 @@ private:
     void _handle_wait();
     void _handle_stop();
     void scroll_to_end();
+    void _append_entry(QLabel* entry);
 
     std::function<void()> _on_stop, _on_pause, _on_resume, _on_wait;
     Clock _clock;

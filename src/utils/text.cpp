@@ -1,5 +1,6 @@
 #include "utils/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -50,6 +51,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path, std::str
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return fail("o arquivo não pode ser lido");
     return bytes;
+}
+
+void wipe(std::string& text) {
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
 }
 
 }  // namespace ombrix

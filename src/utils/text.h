@@ -19,6 +19,9 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // `url` without any trailing "/".
 std::string without_trailing_slashes(std::string url);
 
+// Overwrites the text before its memory is given back (a password).
+void wipe(std::string& text);
+
 // The largest file read whole: documents, scripts, .env.
 inline constexpr std::uintmax_t MAX_FILE_BYTES = 64ull << 20;
 

@@ -41,7 +41,13 @@ protected:
     ~CaptureFixture() override { std::filesystem::remove_all(dir); }
 
     // Field checks of the fake tree are quick; the tests do not bet on how quick.
-    RecordingOptions recording_options() const { return {dir, capture_clipboard, {}, std::chrono::seconds(10)}; }
+    RecordingOptions recording_options() const {
+        RecordingOptions options;
+        options.screenshot_dir = dir;
+        options.capture_clipboard = capture_clipboard;
+        options.field_check_limit = std::chrono::seconds(10);
+        return options;
+    }
 
     FakeWindowSystem& windows() { return static_cast<FakeWindowSystem&>(*backend.windows); }
     FakeScreen& screen() { return static_cast<FakeScreen&>(*backend.screen); }

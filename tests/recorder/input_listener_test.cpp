@@ -6,6 +6,9 @@
 #include <regex>
 
 #include "capture_fixture.h"
+#include "platform/fake/fake_focus_watch.h"
+#include "platform/no_accessibility.h"
+#include "platform/polling_focus_watch.h"
 #include "utils/image_utils.h"
 
 namespace ombrix {
@@ -32,7 +35,7 @@ protected:
             backend, *capture, [this](const ActionPtr& a) { collect(a); }, [this] { return excluded; },
             [this] { ++stop_chords; },
             ListenerOptions{capture_clipboard, field_check_limit, [this](const ActionPtr& a) { note_update(a); },
-                            locator_bound});
+                            locator_bound, [this](std::string_view notice) { notices.emplace_back(notice); }});
     }
     void start() {
         make_listener();
@@ -51,6 +54,7 @@ protected:
     std::unique_ptr<InputListener> listener;
     std::vector<WindowHandle> excluded;
     std::atomic<int> stop_chords{0};
+    std::vector<std::string> notices;
     // Field checks of the fake tree are quick; the tests do not bet on how quick.
     std::chrono::milliseconds field_check_limit{10'000};
     std::string inspect_lines;
@@ -474,6 +478,20 @@ protected:
         return out;
     }
     void shifted(const char* character) { chord({named_key(NamedKey::shift_l), char_key(character)}); }
+    // The focus follows the tree's as the platform announces it.
+    FakeFocusWatch& follow_focus() {
+        backend.focus = std::make_unique<FakeFocusWatch>();
+        return static_cast<FakeFocusWatch&>(*backend.focus);
+    }
+    // The node gets the focus (-1: the platform cannot tell which), and
+    // where the focus is followed the change is announced, by notepad.
+    void focus_on(int node) {
+        tree().set_focused(node);
+        if (!backend.focus) return;
+        std::optional<TypingField> read;
+        if (node >= 0) read = describe_typing_field(*tree().element(node));
+        static_cast<FakeFocusWatch&>(*backend.focus).announce(read, 50);
+    }
     // Everything the actions would put into a document.
     std::string recording_text() {
         Recording recording;
@@ -487,36 +505,31 @@ TEST_F(PasswordFieldTest, EachFieldItsVariableAndNoCharacterKept) {
     const int user = field({100, 200, 300, 230}, "Usuário", false);
     const int bank_again = field({100, 300, 300, 330}, "Senha do banco:", true);
     field({100, 400, 300, 430}, nullptr, true);
+    FakeFocusWatch& watch = follow_focus();
     start();
 
-    tree().set_focused(bank);  // the focus is known
+    focus_on(bank);  // the focus is known
     input().type("s3");
     shifted("q");                                 // a capital stays inside the password
     input().tap(named_key(NamedKey::backspace));  // and a correction
     input().type("Qr!");
     input().tap(named_key(NamedKey::tab));  // ends it and is recorded
-    tree().set_focused(user);
+    focus_on(user);
     input().type("joao");
     shifted("x");  // outside a password field: a chord of its own
-    tree().set_focused(bank_again);
+    // The field's application tells what it took: none of the keys before
+    // the next field's focus belongs to the password typed there.
+    watch.report_taken(5);
+    focus_on(bank_again);
     input().type("zz");
     input().tap(named_key(NamedKey::enter));
-    tree().set_focused(bank);  // the first field again: the same variable
+    focus_on(bank);  // the first field again: the same variable
     input().type("w");
-    // The check runs while the field still has the focus.
-    ASSERT_TRUE(listener->wait_for_field_checks(std::chrono::seconds(10)));
-    tree().set_focused(-1);  // focus unknown: the last click in this window decides
-    input().click(150, 415);
-    input().type("9");
-    input().click(150, 215);
-    input().type("ok");
     listener->stop();
-    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
 
     EXPECT_THAT(lines(), ElementsAre("type_text:${SENHA_DO_BANCO}:secret", "press_keys:tab", "type_text:joao",
                                      "press_keys:shift+x", "type_text:${SENHA_DO_BANCO_2}:secret", "press_keys:enter",
-                                     "type_text:${SENHA_DO_BANCO}:secret", "click", "type_text:${SENHA}:secret",
-                                     "click", "type_text:ok"));
+                                     "type_text:${SENHA_DO_BANCO}:secret"));
     EXPECT_EQ(action_line(*delivered()[0]), "[TXT] Type \"••••••\"");
     EXPECT_EQ(load_image(delivered()[0]->screenshot_path).width, 800);  // the screenshot as usual
     EXPECT_EQ(listener->field_check_failures(), 0);
@@ -572,6 +585,61 @@ TEST_F(PasswordFieldTest, AFieldNobodyDescribesIsTextMarkedUnverified) {
     ASSERT_THAT(summary(), ElementsAre("type_text:abc"));
     EXPECT_EQ(action_line(*delivered()[0]), "[TXT] Type \"abc\" \u26A0 campo não verificado");
     EXPECT_NE(recording_text().find("\"field_note\": \"campo não verificado\""), std::string::npos);
+}
+
+// A platform that cannot tell the focus: the field at the last click in
+// the same window decides.
+TEST_F(PasswordFieldTest, WhereTheFocusCannotBeToldTheLastClickDecides) {
+    field({100, 200, 300, 230}, "Usuário", false);
+    field({100, 400, 300, 430}, nullptr, true);
+    start();
+    input().click(150, 415);
+    input().type("9");
+    input().click(150, 215);
+    input().type("ok");
+    listener->stop();
+    ASSERT_TRUE(listener->wait_for_inspections(std::chrono::seconds(10)));
+    EXPECT_THAT(lines(), ElementsAre("click", "type_text:${SENHA}:secret", "click", "type_text:ok"));
+    EXPECT_EQ(listener->field_check_failures(), 0);
+}
+
+// A form that passes the focus on by itself when a field is full: the
+// branch code stays text, the password typed on at once is a secret, and
+// a capital right after the move is part of it.
+TEST_F(PasswordFieldTest, ABurstFollowsTheFocusFromFieldToField) {
+    const int branch = field({100, 100, 300, 130}, "Agência", false);
+    const int password = field({100, 200, 300, 230}, "Senha", true);
+    FakeFocusWatch& watch = follow_focus();
+    start();
+    focus_on(branch);
+    input().type("0042");
+    watch.report_taken(4);
+    focus_on(password);
+    shifted("S");
+    input().type("enha9");
+    input().tap(named_key(NamedKey::enter));
+    focus_on(branch);
+    input().type("0043");
+    listener->stop();
+    EXPECT_THAT(lines(),
+                ElementsAre("type_text:0042", "type_text:${SENHA}:secret", "press_keys:enter", "type_text:0043"));
+    EXPECT_EQ(recording_text().find("enha"), std::string::npos);
+    EXPECT_EQ(listener->field_check_failures(), 0);
+    EXPECT_EQ(tree().lookups(), 0);  // every field was read when its focus arrived
+}
+
+// No field can be checked at all (the accessibility service is missing):
+// the recording says so at once, and every burst is a secret.
+TEST_F(PasswordFieldTest, WithoutAnyFieldCheckTheRecordingSaysSoAndKeepsEverySecret) {
+    backend.accessibility = std::make_unique<NoAccessibility>("sem serviço de acessibilidade");
+    start();
+    input().type("abc");
+    input().tap(named_key(NamedKey::enter));
+    listener->stop();
+    EXPECT_THAT(lines(), ElementsAre("type_text:${SENHA}:secret", "press_keys:enter"));
+    EXPECT_EQ(delivered()[0]->field_note, FIELD_NOTE_SECRET);
+    EXPECT_THAT(notices, ElementsAre(std::string(FIELD_CHECK_MISSING)));
+    EXPECT_EQ(recording_text().find("abc"), std::string::npos);
 }
 
 // Whatever makes a character inside a password (Shift, AltGr as X11 and

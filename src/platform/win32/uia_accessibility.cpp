@@ -469,6 +469,15 @@ public:
         return unless_own(std::move(element));
     }
 
+    std::string unavailable() override {
+        try {
+            automation_for_thread();
+            return {};
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+
     // UI Automation knows the focus across processes.
     std::unique_ptr<UiElement> focused_element(std::uint32_t) override {
         ThreadAutomation& a = automation_for_thread();

@@ -570,16 +570,22 @@ std::unique_ptr<UiElement> AtspiAccessibility::top_level_window(UiElement& eleme
 
 std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t process_id) {
     // AT-SPI has no call for the focus: the focused element is found in the
-    // application's active window (its other windows after it).
+    // application's active window (its other windows after it). An
+    // application is told by its process only; a window that names no
+    // process, or one no application on the bus has, cannot be placed, and
+    // another application's focus would be the wrong answer.
+    if (process_id == 0) throw AccessibilityError("a janela não informa o seu processo");
     drain_atspi_messages();
     GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) throw AccessibilityError("no AT-SPI desktop");
     int budget = 5000;
+    bool application_found = false;
     for (gint a = 0, apps = child_count(desktop.get()); a < apps; ++a) {
         GRef<AtspiAccessible> app = child_at(desktop.get(), a);
         if (!app) continue;
         const std::uint32_t pid = application_process(app.get());
-        if (pid == OWN_PROCESS || (process_id != 0 && pid != process_id)) continue;
+        if (pid == OWN_PROCESS || pid != process_id) continue;
+        application_found = true;
         for (const bool active : {true, false}) {
             for (gint f = 0, frames = child_count(app.get()); f < frames; ++f) {
                 GRef<AtspiAccessible> frame = child_at(app.get(), f);
@@ -589,7 +595,22 @@ std::unique_ptr<UiElement> AtspiAccessibility::focused_element(std::uint32_t pro
             }
         }
     }
+    if (!application_found)
+        throw AccessibilityError("nenhuma aplicação acessível é o processo " + std::to_string(process_id) +
+                                 " da janela");
     return nullptr;
+}
+
+std::string AtspiAccessibility::unavailable() {
+    drain_atspi_messages();
+    GRef<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return "AT-SPI sem área de trabalho";
+    GError* error = nullptr;
+    atspi_accessible_get_child_count(desktop.get(), &error);
+    if (!error) return {};
+    std::string why = std::string("o serviço AT-SPI não responde: ") + (error->message ? error->message : "");
+    g_error_free(error);
+    return why;
 }
 
 }  // namespace ombrix::x11

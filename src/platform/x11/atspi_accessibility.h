@@ -18,6 +18,7 @@ public:
     std::unique_ptr<UiElement> element_from_point(int x, int y, std::uint32_t process_id) override;
     std::unique_ptr<UiElement> focused_element(std::uint32_t process_id) override;
     std::unique_ptr<UiElement> top_level_window(UiElement& element) override;
+    std::string unavailable() override;
 };
 
 // The UI Automation control type name for an AT-SPI role (AtspiRole).
