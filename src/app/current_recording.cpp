@@ -6,6 +6,7 @@
 #include "app/recording_documents.h"
 #include "utils/atomic_file.h"
 #include "utils/private_files.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -86,6 +87,55 @@ bool CurrentRecording::mark_variable(std::ptrdiff_t index, const std::string& na
              [action, before](Recording& r) { before.put(r, *action); },
              [action, after](Recording& r) { after.put(r, *action); }});
     return true;
+}
+
+namespace {
+
+// The typed text a secret replaced, wiped when the last edit holding it goes.
+struct KeptText {
+    std::string text;
+    ~KeptText() { wipe(text); }
+};
+
+// SENHA, SENHA_2, ...: the first name no variable and no action has.
+std::string free_secret_name(const Recording& recording) {
+    const auto taken = [&](const std::string& name) {
+        for (const auto& binding : recording.variables)
+            if (binding.name == name) return true;
+        for (const auto& action : recording.actions())
+            if (action->is_variable && action->variable_name == name) return true;
+        return false;
+    };
+    std::string name = "SENHA";
+    for (int n = 2; taken(name); ++n) name = "SENHA_" + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+std::optional<std::string> CurrentRecording::mark_secret(std::ptrdiff_t index) {
+    if (!_recording || index < 0) return std::nullopt;
+    const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
+    if (!action || action->action_type != ActionType::TYPE_TEXT || action->is_secret) return std::nullopt;
+    const VariableState before = VariableState::of(*_recording, *action);
+    const std::string name = free_secret_name(*_recording);
+    auto kept = std::make_shared<KeptText>();
+    kept->text = std::exchange(action->text, std::string());
+    action->is_secret = true;
+    mark_action_as_variable(*_recording, index, name);
+    const VariableState after = VariableState::of(*_recording, *action);
+    _record({"senha na ação " + std::to_string(index + 1),
+             [action, before, kept](Recording& r) {
+                 before.put(r, *action);
+                 action->is_secret = false;
+                 action->text = kept->text;
+             },
+             [action, after](Recording& r) {
+                 after.put(r, *action);
+                 action->is_secret = true;
+                 wipe(action->text);
+             }});
+    return name;
 }
 
 void CurrentRecording::_record(Edit edit) {

@@ -49,6 +49,11 @@ public:
     // undone and redone.
     bool delete_action(std::ptrdiff_t index);
     bool mark_variable(std::ptrdiff_t index, const std::string& name);
+    // Turns typed text into a secret variable (SENHA, SENHA_2, ...): the
+    // text leaves the recording, kept only in this edit's memory for an
+    // undo (and wiped when the edit is forgotten). The variable's name;
+    // nothing for an action that is no typed text or is a secret already.
+    std::optional<std::string> mark_secret(std::ptrdiff_t index);
 
     // The edit history of this recording: the last MAX_UNDO edits, emptied
     // when another recording becomes current. Undo and redo change the

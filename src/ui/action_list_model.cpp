@@ -35,6 +35,8 @@ ActionRowData describe_action_row(const RecordedAction& action) {
     row.typed_text = action.action_type == ActionType::TYPE_TEXT;
     row.is_variable = action.is_variable;
     row.variable_name = qs(action.variable_name);
+    row.can_be_secret = row.typed_text && !action.is_secret;
+    row.unverified = row.can_be_secret && !action.field_note.empty();
     return row;
 }
 
@@ -82,6 +84,7 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const {
             for (const QString& part : {r.element_line, r.locator_note, r.window_line})
                 if (!part.isEmpty()) parts << part;
             if (r.is_variable) parts << variable_button_text(r);
+            if (r.can_be_secret) parts << QStringLiteral("S: Marcar como senha");
             return parts.join(QStringLiteral("; "));
         }
         case Qt::ToolTipRole: {

@@ -28,7 +28,9 @@ struct ActionRowData {
     QString locator_note;  // the verified locator, or why there is none
     QString window_line;   // empty: no window line
     QString screenshot_path;
-    bool typed_text = false;  // has the variable button
+    bool typed_text = false;     // has the variable button
+    bool can_be_secret = false;  // typed text in clear: has the password button
+    bool unverified = false;     // typed where the field could not be checked
     bool is_variable = false;
     QString variable_name;
 };

@@ -129,9 +129,14 @@ void ActionListWidget::request_mark_variable(int index) {
     dialog->show();  // application modal, set by the dialog
 }
 
+void ActionListWidget::request_mark_secret(int index) {
+    if (index < 0 || index >= row_count() || !_model->row(index).can_be_secret) return;
+    if (_on_mark_secret) _on_mark_secret(index);
+}
+
 bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _view && event->type() == QEvent::KeyPress) {
-        // Keyboard users reach the row buttons through Delete and "V".
+        // Keyboard users reach the row buttons through Delete, "V" and "S".
         const auto* key = static_cast<QKeyEvent*>(event);
         const int row = _view->currentIndex().row();
         if (row >= 0 && key->key() == Qt::Key_Delete) {
@@ -140,6 +145,10 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
         }
         if (row >= 0 && key->key() == Qt::Key_V && _model->row(row).typed_text) {
             request_mark_variable(row);
+            return true;
+        }
+        if (row >= 0 && key->key() == Qt::Key_S && _model->row(row).can_be_secret) {
+            request_mark_secret(row);
             return true;
         }
         return false;
@@ -163,13 +172,16 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
             const bool on_delete = g.delete_button.contains(pos);
             const bool on_variable = _model->row(index.row()).typed_text && g.variable_button.contains(pos);
-            if (!on_delete && !on_variable) return false;
+            const bool on_secret = _model->row(index.row()).can_be_secret && g.secret_button.contains(pos);
+            if (!on_delete && !on_variable && !on_secret) return false;
             // A button takes its click on release; nothing of the row is used
             // after the request, which may rebuild the list.
             if (event->type() == QEvent::MouseButtonRelease) {
                 const int row = index.row();
                 if (on_delete)
                     request_delete(row);
+                else if (on_secret)
+                    request_mark_secret(row);
                 else
                     request_mark_variable(row);
             }

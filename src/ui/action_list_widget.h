@@ -42,6 +42,11 @@ public:
     // What the rows ask for; an index outside the list is ignored.
     void request_delete(int index);
     void request_mark_variable(int index);
+    // The row's typed text becomes a secret, through the owner's callback.
+    void request_mark_secret(int index);
+    void set_secret_callback(std::function<void(int index)> on_mark_secret) {
+        _on_mark_secret = std::move(on_mark_secret);
+    }
 
     int row_count() const;
     QString count_text() const;
@@ -58,6 +63,7 @@ private:
 
     DeleteCallback _on_delete;
     VariableCallback _on_variable_change;
+    std::function<void(int index)> _on_mark_secret;
     Recording* _recording = nullptr;
     QLabel* _count = nullptr;
     QStackedWidget* _stack = nullptr;

@@ -49,8 +49,9 @@ RowGeometry ActionRowDelegate::geometry(const QRect& item) {
     g.row = QRect(item.left() + ROW_INSET, item.top() + ROW_GAP, item.width() - 2 * ROW_INSET, ROW_HEIGHT);
     g.thumbnail_frame = QRect(g.row.left() + 6, g.row.top() + 6, 88, 60);
     g.thumbnail = QRect(g.thumbnail_frame.left() + 4, g.thumbnail_frame.top() + 2, 80, 56);
-    const QRect buttons(g.row.right() - 6 - 70 + 1, g.row.top() + 6, 70, ROW_HEIGHT - 12);
+    const QRect buttons(g.row.right() - 6 - 100 + 1, g.row.top() + 6, 100, ROW_HEIGHT - 12);
     g.delete_button = QRect(buttons.right() - 30 + 1, buttons.top() + 2, 30, 26);
+    g.secret_button = QRect(g.delete_button.left() - 4 - 62, g.delete_button.top(), 62, 26);
     g.variable_button = QRect(buttons.right() - 60 + 1, g.delete_button.bottom() + 1 + 2 + 2, 60, 24);
     const int info_left = g.thumbnail_frame.right() + 1 + 8;
     g.info = QRect(info_left, g.row.top() + 6, std::max(0, buttons.left() - 4 - info_left), ROW_HEIGHT - 12);
@@ -111,6 +112,15 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     draw_button(p, g.delete_button, QStringLiteral("X"), delete_font,
                 QColor(hovered(g.delete_button) ? DELETE_BUTTON_HOVER_COLOR : DELETE_BUTTON_COLOR),
                 QColor(DANGER_COLOR));
+    if (data.can_be_secret) {
+        // Where the field could not be checked, the button stands out.
+        static const QFont secret_font = ui_font(FontRole::Ui, 10, true);
+        const QColor background = hovered(g.secret_button) ? QColor(VARIABLE_BUTTON_HOVER_COLOR)
+                                  : data.unverified        ? QColor(VARIABLE_BUTTON_MARKED_COLOR)
+                                                           : QColor(VARIABLE_BUTTON_COLOR);
+        draw_button(p, g.secret_button, QStringLiteral("Senha"), secret_font, background,
+                    QColor(data.unverified ? WARNING_COLOR : TEXT_MUTED));
+    }
     if (data.typed_text) {
         static const QFont variable_font = ui_font(FontRole::Ui, 10, true);
         const QColor background = hovered(g.variable_button) ? QColor(VARIABLE_BUTTON_HOVER_COLOR)

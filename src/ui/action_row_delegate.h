@@ -1,7 +1,8 @@
 #pragma once
 
 // Draws one action row: the thumbnail frame, the description, element and
-// window lines, the delete button and, for typed text, the variable button.
+// window lines, the delete button and, for typed text, the variable button
+// and (while the text is in clear) the password button.
 // Every row is 72 high whatever its texts; the buttons react to the pointer.
 
 #include <QPoint>
@@ -20,6 +21,7 @@ struct RowGeometry {
     QRect info;             // the text column
     QRect delete_button;    // 30 x 26
     QRect variable_button;  // 60 x 24 (typed text only)
+    QRect secret_button;    // 62 x 26, left of the delete button (typed text in clear only)
 };
 
 class ActionRowDelegate : public QStyledItemDelegate {

@@ -100,7 +100,8 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
       _services(std::move(services)),
       _run(_services.make_capture_backend, _services.recording_options,
            {[this](const ActionPtr& action) { add_recorded_action(action); },
-            [this](const ActionPtr& action) { on_action_updated(action); }, [this] { _on_stop_chord(); }}),
+            [this](const ActionPtr& action) { on_action_updated(action); }, [this] { _on_stop_chord(); },
+            [this](std::string_view notice) { _on_recording_notice(std::string(notice)); }}),
       _current([config = &_services.config] { return utf8_path(config->RECORDINGS_DIR.get()); }) {
     setObjectName("mainWindow");
     setWindowTitle(QStringLiteral("Ombrix RPA Desktop Recorder v") + APP_VERSION);
@@ -230,6 +231,7 @@ void RecorderApp::build_layout() {
     _action_list =
         new ActionListWidget([this](int index) { _handle_delete_action(index); },
                              [this](int index, const std::string& name) { _handle_variable_change(index, name); });
+    _action_list->set_secret_callback([this](int index) { _handle_mark_secret(index); });
     column->addWidget(_action_list, 1);
     column->addSpacing(10);
     _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });

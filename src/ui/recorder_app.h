@@ -98,6 +98,10 @@ public:
     void on_action_updated(const ActionPtr& action);
     // Called by the session on the keyboard hook thread.
     void _on_stop_chord();
+    // The typed text of the action becomes a secret variable.
+    void _handle_mark_secret(int index);
+    // Said on the status line and in the overlay (any thread).
+    void _on_recording_notice(std::string notice);
     void _handle_delete_action(int index);
     void _handle_variable_change(int index, const std::string& name);
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: the list's last edit taken back
@@ -176,6 +180,9 @@ private:
     std::string _start_description;
     std::optional<std::uint64_t> _hwnd;
     std::vector<std::string> _warned;  // warnings already shown in a box
+    // The journal the current recording lives in when its document could
+    // not be written at the stop.
+    std::optional<std::filesystem::path> _left_journal;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _description = nullptr;

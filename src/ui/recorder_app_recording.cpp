@@ -218,6 +218,14 @@ void RecorderApp::refresh_after_late_element(const ActionPtr& action) {
     });
 }
 
+void RecorderApp::_on_recording_notice(std::string notice) {
+    post_to_ui(this, [this, notice = std::move(notice)] {
+        if (!_is_recording) return;
+        _set_status(qs(notice), QColor(WARNING_COLOR));
+        if (_overlay) _overlay->add_notice(qs(notice));
+    });
+}
+
 void RecorderApp::_on_stop_chord() {
     post_to_ui(this, [this] { _stop_recording(); });
 }
@@ -297,6 +305,7 @@ void RecorderApp::show_save_error(const std::exception& error, const std::option
 // own; then its journal goes. When the document cannot be written the
 // journal stays, and is offered back at the next start.
 void RecorderApp::save_stopped_recording() {
+    _left_journal.reset();
     if (_current.action_count() == 0) {
         _run.end_journal(true);
         _current.forget_document();
@@ -308,12 +317,14 @@ void RecorderApp::save_stopped_recording() {
         _run.end_journal(true);
     } catch (const std::exception& e) {
         _current.forget_document();
-        show_save_error(e, _run.end_journal(false));
+        _left_journal = _run.end_journal(false);
+        show_save_error(e, _left_journal);
     }
     show_document_line();
 }
 
 void RecorderApp::show_loaded_recording() {
+    _left_journal.reset();
     _name->setText(qs(_current.get()->name));
     _description->setText(qs(_current.get()->description));
     show_recording_actions();
@@ -382,6 +393,30 @@ void RecorderApp::step_through_history(bool back) {
     _update_generate_button();
     _set_status((back ? QStringLiteral("Desfeito: ") : QStringLiteral("Refeito: ")) + qs(*step));
     save_after_edit();
+}
+
+void RecorderApp::_handle_mark_secret(int index) {
+    if (_is_recording || _finishing) return;
+    const auto name = _current.mark_secret(index);
+    if (!name) return;
+    show_recording_actions();
+    _update_generate_button();
+    _set_status(QStringLiteral("Ação %1 marcada como senha: ${%2}").arg(index + 1).arg(qs(*name)),
+                QColor(SUCCESS_COLOR));
+    save_after_edit();
+    // A recording whose document could not be written lives on in its
+    // journal, text and all: once the document is written, the journal goes.
+    if (_left_journal) {
+        try {
+            _current.save_as_new_document();
+            std::error_code ignored;
+            std::filesystem::remove(*_left_journal, ignored);
+            _left_journal.reset();
+            show_document_line();
+        } catch (const std::exception& e) {
+            show_save_error(e, _left_journal);
+        }
+    }
 }
 
 void RecorderApp::_handle_variable_change(int index, const std::string& name) {

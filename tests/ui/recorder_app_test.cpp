@@ -373,6 +373,49 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     EXPECT_EQ(window->recording()->variables.size(), 2u);
 }
 
+// Typed text recorded in clear (a field nothing could check) becomes a
+// secret from its row, with the S key or the row's "Senha" button: the
+// document on disk keeps no trace of it; undo brings it back from memory.
+TEST_F(RecorderAppTest, ATypedTextRowBecomesASecretFromTheKeyboardOrItsButton) {
+    open_recording(3);
+    const fs::path file = dir / "gravacao.json";
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QListView* rows = window->action_list()->view();
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(1));
+    QTest::keyClick(rows, Qt::Key_S);
+    EXPECT_EQ(status()->text(), QStringLiteral("Ação 2 marcada como senha: ${SENHA}"));
+    const QRect item = rows->visualRect(window->action_list()->model().index(2));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, ActionRowDelegate::geometry(item).secret_button.center());
+    EXPECT_EQ(status()->text(), QStringLiteral("Ação 3 marcada como senha: ${SENHA_2}"));
+    // A secret row has no password button: S does nothing there.
+    rows->setCurrentIndex(window->action_list()->model().index(1));
+    QTest::keyClick(rows, Qt::Key_S);
+    EXPECT_FALSE(window->action_list()->model().row(1).can_be_secret);
+
+    std::string saved = *read_file(file);
+    EXPECT_EQ(saved.find("t1"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("t2"), std::string::npos) << saved;
+    const Json doc = Json::parse(saved);
+    EXPECT_EQ(doc["actions"][1]["variable"], "SENHA");
+    EXPECT_EQ(doc["actions"][2]["variable"], "SENHA_2");
+    ASSERT_EQ(doc["variables"].size(), 2u);
+    EXPECT_EQ(doc["variables"][0]["type"], "secret");
+    EXPECT_EQ(window->recording()->action_at(2)->text, "");
+
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(status()->text(), QStringLiteral("Desfeito: senha na ação 3"));
+    saved = *read_file(file);
+    EXPECT_NE(saved.find("\"t2\""), std::string::npos);
+    EXPECT_EQ(saved.find("t1"), std::string::npos);
+    EXPECT_EQ(Json::parse(saved)["variables"].size(), 1u);
+    QTest::keyClick(rows, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(read_file(file)->find("t2"), std::string::npos);
+    EXPECT_TRUE(window->recording()->action_at(2)->is_secret);
+}
+
 // Delete from the keyboard, then Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z too) on
 // an opened document that has members the program does not know: the list,
 // the status line and the file follow every step, the unknown members stay.

@@ -19,6 +19,7 @@
 #include "platform/fake/fake_accessibility.h"
 #include "platform/fake/fake_desktop.h"
 #include "platform/memory_credential_store.h"
+#include "platform/no_accessibility.h"
 #include "recorder/recording_journal.h"
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
@@ -55,6 +56,10 @@ protected:
                            [this] {
                                auto backend = make_fake_desktop(input);
                                tree = static_cast<FakeAccessibility*>(backend->accessibility.get());
+                               if (without_accessibility) {
+                                   backend->accessibility = std::make_unique<NoAccessibility>("sem AT-SPI");
+                                   tree = nullptr;
+                               }
                                return backend;
                            },
                            [this] {
@@ -100,6 +105,7 @@ protected:
     // The recording's clock: still, unless a test moves it.
     std::atomic<double> clock_seconds{1'700'000'000.0};
     std::unique_ptr<RecorderApp> window;
+    bool without_accessibility = false;  // the backend has no accessibility service
 };
 
 TEST_F(RecordingControlTest, ARecordingFromStartToStop) {
@@ -317,6 +323,38 @@ TEST_F(RecordingControlTest, AnUnwritableRecordingsFolderKeepsTheJournal) {
     // The recording is still listed, and its journal is there for later.
     EXPECT_EQ(window->recording()->action_count(), 1u);
     EXPECT_EQ(find_unfinished_recordings(dir / "shots").size(), 1u);
+}
+
+// No field typed into can be checked: the window says so as the recording
+// starts, on the status line and in the overlay.
+TEST_F(RecordingControlTest, WithoutFieldChecksTheRecordingSaysSoAtOnce) {
+    without_accessibility = true;
+    start_and_attach();
+    const QString notice = QString::fromUtf8(FIELD_CHECK_MISSING.data(), FIELD_CHECK_MISSING.size());
+    WAIT_UNTIL(status()->text() == notice);
+    EXPECT_TRUE(window->overlay()->entry_texts().contains(QStringLiteral("\u26A0 ") + notice));
+    input->type("abc");
+    stop();
+    ASSERT_EQ(window->recording()->action_count(), 1u);
+    EXPECT_TRUE(window->recording()->action_at(0)->is_secret);
+}
+
+// Text recorded in clear whose document could not be written lives in the
+// journal; marking it as a password writes the document and removes the
+// journal, so that no copy of the text is left on disk.
+TEST_F(RecordingControlTest, APasswordMarkedAfterAFailedSaveLeavesNoJournal) {
+    std::ofstream(dir / "arquivo") << "x";
+    config.RECORDINGS_DIR.set((dir / "arquivo").string());
+    start_and_attach();
+    input->type("segredo9");
+    stop();
+    ASSERT_EQ(find_unfinished_recordings(dir / "shots").size(), 1u);
+    ASSERT_EQ(window->recording()->action_at(0)->text, "segredo9");
+    config.RECORDINGS_DIR.set((dir / "gravacoes").string());
+    window->action_list()->request_mark_secret(0);
+    EXPECT_TRUE(find_unfinished_recordings(dir / "shots").empty());
+    ASSERT_FALSE(window->document_path().empty());
+    EXPECT_EQ(read_file(window->document_path())->find("segredo9"), std::string::npos);
 }
 
 TEST_F(RecordingControlTest, AnInterruptedRecordingIsOfferedBack) {
