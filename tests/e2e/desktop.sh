@@ -85,7 +85,7 @@ wait_for_window() {
 # element with that name and role (as AT-SPI names roles: "push button",
 # "text"), read through python3-pyatspi.
 element_center() {
-  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/find_element.py" "$1" "$2"
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/find_element.py" "$@"
 }
 
 # `wait_for CMD...` retries a check for up to 10 s; `wait_long CMD...`

@@ -44,7 +44,8 @@ doc_state() {
   /usr/bin/python3 - "$work/outra.json" <<'PY'
 import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
-print(d.get("versao_ferramenta"), d["actions"][0].get("origem"), ",".join(a["text"] for a in d["actions"]))
+print(d.get("versao_ferramenta"), d["actions"][0].get("origem"),
+      ",".join(a["text"] if "text" in a else "$" + a["variable"] for a in d["actions"]))
 PY
 }
 click_element "Abrir gravação" "push button"
@@ -64,6 +65,17 @@ xdotool key ctrl+z
 check "Ctrl+Z brings it back" wait_for has_name label '^Acoes Gravadas (3)$'
 check "the status line says what was undone" wait_for has_name label '^Desfeito: remoção da ação 2$'
 check "and the file has it again" test "$(doc_state)" = "9.1 macro um,dois,tres"
+# S makes the focused row's text a password; the row's "Senha" button, clicked
+# with the pointer, the next one.
+click_element '[TXT] Type "dois"' "list item"
+xdotool key s
+check "S makes the second row a password" wait_for has_name label '^Ação 2 marcada como senha: [$][{]SENHA[}]$'
+check "and the file keeps no trace of its text" wait_for file_is '9.1 macro um,$SENHA,tres'
+read -r sx sy < <(element_center '[TXT] Type "tres"' "list item" --from-top-right 75 23)
+xdotool mousemove "$sx" "$sy" click 1
+check "the Senha button makes the third one a password" wait_for file_is '9.1 macro um,$SENHA,$SENHA_2'
+xdotool key ctrl+z
+check "Ctrl+Z gives its text back" wait_for file_is '9.1 macro um,$SENHA,tres'
 
 # Alt+F4: the window manager asks the window to close (WM_DELETE_WINDOW).
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
