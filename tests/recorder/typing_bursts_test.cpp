@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_accessibility.h"
+#include "platform/polling_focus_watch.h"
+
 namespace ombrix {
 namespace {
 
@@ -265,6 +268,42 @@ TEST_F(TypingBurstsTest, VerdictsWithoutAFocusWatch) {
     worker_failure.clear();
     type("abc", 0.1);
     EXPECT_THAT(flush(), ElementsAre("secret:SENHA"));  // a new recording starts over
+}
+
+// The watch for platforms that announce no focus change: it notices a
+// change at its next reading, and reads nothing while no recording runs.
+TEST(PollingFocusWatchTest, NoticesChangesWhileFollowing) {
+    FakeAccessibility tree;
+    FakeAccessibility::Node node;
+    node.control_type = "EditControl";
+    node.properties[Property::Name] = std::string("Senha");
+    node.properties[Property::IsPassword] = true;
+    const int password = tree.add(node);
+    node.properties[Property::Name] = std::string("Nome");
+    node.properties[Property::IsPassword] = false;
+    const int name = tree.add(node);
+    tree.set_focused(password);
+
+    PollingFocusWatch watch(tree, std::chrono::milliseconds(5));
+    EXPECT_FALSE(watch.settle(std::chrono::milliseconds(50)));  // not following: no reading
+    EXPECT_EQ(tree.lookups(), 0);
+    watch.follow(true);
+    ASSERT_TRUE(watch.settle(std::chrono::seconds(10)));
+    const FocusStamp first = watch.current();
+    ASSERT_TRUE(first.field);
+    EXPECT_TRUE(first.field->is_password);
+    EXPECT_EQ(first.field->name, "Senha");
+    ASSERT_TRUE(watch.settle(std::chrono::seconds(10)));
+    EXPECT_EQ(watch.current().generation, first.generation);  // the same focus is no change
+    tree.set_focused(name);
+    ASSERT_TRUE(watch.settle(std::chrono::seconds(10)));
+    EXPECT_EQ(watch.current().generation, first.generation + 1);
+    EXPECT_EQ(watch.reading_of(first.generation + 1, {})->field->name, "Nome");
+    // A service that fails: nothing to wait for, and no change is made up.
+    tree.set_lookup_failing(true);
+    ASSERT_TRUE(watch.settle(std::chrono::seconds(10)));
+    EXPECT_TRUE(watch.settle(std::chrono::seconds(10)));
+    EXPECT_EQ(watch.current().generation, first.generation + 1);
 }
 
 }  // namespace

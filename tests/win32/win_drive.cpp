@@ -121,6 +121,24 @@ std::optional<RECT> find_area(const Screen& screen, const RECT& area, const Rgb&
     return RECT{left, top, right + 1, bottom + 1};
 }
 
+// The lowest block of rows holding the colour: the overlay's buttons lie
+// below its list, whose lines (a notice) may be drawn in the same colour.
+std::optional<RECT> find_lowest_area(const Screen& screen, const RECT& area, const Rgb& colour) {
+    long bottom = -1, top = -1;
+    for (long y = area.bottom - 1; y >= area.top; --y) {
+        int count = 0;
+        for (long x = area.left; x < area.right; ++x) count += screen.at(x, y).close_to(colour, 2) ? 1 : 0;
+        if (count >= 10) {
+            if (bottom < 0) bottom = y;
+            top = y;
+        } else if (bottom >= 0) {
+            break;
+        }
+    }
+    if (bottom < 0) return std::nullopt;
+    return find_area(screen, RECT{area.left, top, area.right, bottom + 1}, colour);
+}
+
 // Where a user clicks a button or field.
 POINT centre(const RECT& r) {
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -262,7 +280,7 @@ void work_the_overlay(const std::function<void()>& while_paused) {
     RECT area{};
     GetWindowRect(overlay, &area);
     const auto screen = grab(area);
-    const auto pause = screen ? find_area(*screen, area, PAUSE) : std::nullopt;
+    const auto pause = screen ? find_lowest_area(*screen, area, PAUSE) : std::nullopt;
     const auto wait = screen ? find_colour(*screen, area, WAIT) : std::nullopt;
     check("the overlay shows its pause and wait buttons", pause && wait);
     if (!pause || !wait) return;
