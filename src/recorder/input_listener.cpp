@@ -111,7 +111,8 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
       _inspector(*backend.accessibility),
       _bursts(TypingBursts::Seams{[this](const FocusStamp& focus) { return _check_typing_field(focus); },
                                   [this] { _flush_timer->start(TEXT_FLUSH_DELAY); }, backend.focus.get(),
-                                  options.field_check_limit}),
+                                  options.field_check_limit,
+                                  [this] { return get_foreground_window_title(*_backend.windows); }}),
       _flush_timer(std::make_unique<FlushTimer>([this] { _flush_text_buffer(); })),
       _field_check_executor(std::make_unique<WorkerPool>(1)),
       _inspect_executor(std::make_unique<WorkerPool>(2)) {
@@ -627,7 +628,7 @@ void InputListener::_flush_text_buffer() {
         }
         action->field_note = std::move(piece.field_note);
         action->screenshot_path = _screenshot_or_empty();
-        action->window_title = get_foreground_window_title(*_backend.windows);
+        action->window_title = piece.window_title;
         _deliver(action);
     }
 }

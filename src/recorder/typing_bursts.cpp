@@ -107,6 +107,7 @@ FieldCheck::Decision FieldCheck::decide() {
     }
     decision.verdict = *_verdict;
     if (decision.verdict == FieldVerdict::password) decision.field = _field;
+    if (_field && decision.verdict != FieldVerdict::failed) decision.identity = _field->identity;
     return decision;
 }
 
@@ -138,23 +139,28 @@ void TypingBursts::add(TypedKey key) {
         piece.generation = focus.generation;
         piece.noticed = focus.noticed;
         piece.noticed_at = focus.noticed_at;
+        // Read now: by the end of the burst another window (a dialog the
+        // typing opened) may be in front.
+        if (_seams.window_title) piece.window_title = _seams.window_title();
         _pieces.push_back(std::move(piece));
     }
     _pieces.back().keys.push_back(std::move(key));
     if (_seams.arm_timer) _seams.arm_timer();
 }
 
-void TypingBursts::_decide(Piece& piece, std::optional<std::chrono::steady_clock::time_point> focus_moved) {
-    piece.decision = piece.check->decide();
-    if (!piece.decision.failure.empty() && piece.decision.first) {
-        const int count = ++_failures;
-        diagnostic_line("[FIELD] A verificação do campo de senha " + piece.decision.failure +
-                        "; texto tratado como senha (" + std::to_string(count) + " até agora)");
-    }
+void TypingBursts::_decide(Piece& piece, std::optional<std::chrono::steady_clock::time_point> focus_moved,
+                           const std::vector<std::string>& later) {
     // A worker reads the focus when its turn comes; when the focus moved on
-    // before it had read it, it may have read the next field.
+    // before it had read it, it may have read one of the fields focused
+    // later. Only a reading that is none of them stands.
+    const auto could_be_later = [&] {
+        if (piece.decision.identity.empty()) return true;
+        for (const auto& identity : later)
+            if (identity.empty() || identity == piece.decision.identity) return true;
+        return false;
+    };
     if (focus_moved && !piece.check->from_focus_event() && !piece.check->answered_before(*focus_moved) &&
-        piece.decision.verdict != FieldVerdict::failed) {
+        piece.decision.verdict != FieldVerdict::failed && could_be_later()) {
         piece.decision.verdict = FieldVerdict::failed;
         piece.decision.field.reset();
         const int count = ++_failures;
@@ -213,6 +219,7 @@ std::vector<BurstOutput> TypingBursts::flush() {
             unsure.generation = now.generation;
             unsure.noticed = pieces.back().keys.back().at;
             unsure.noticed_at = std::chrono::steady_clock::now();
+            unsure.window_title = pieces.back().window_title;
             after = std::move(unsure);
         } else if (now.generation != pieces.back().generation) {
             Piece next;
@@ -220,18 +227,37 @@ std::vector<BurstOutput> TypingBursts::flush() {
             next.generation = now.generation;
             next.noticed = now.noticed;
             next.noticed_at = now.noticed_at;
+            next.window_title = pieces.back().window_title;
             after = std::move(next);
         }
     }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // Every check answers first (each until its deadline); then the
+    // readings taken after a move are judged against the fields that came
+    // after them.
+    const auto answer = [&](Piece& piece) {
+        piece.decision = piece.check->decide();
+        if (!piece.decision.failure.empty() && piece.decision.first) {
+            const int count = ++_failures;
+            diagnostic_line("[FIELD] A verificação do campo de senha " + piece.decision.failure +
+                            "; texto tratado como senha (" + std::to_string(count) + " até agora)");
+        }
+    };
+    for (auto& piece : pieces) answer(piece);
+    if (after) answer(*after);
+    std::vector<std::string> later;  // the identities of the fields after piece i
+    if (after) {
+        later.push_back(after->decision.identity);
+        _decide(*after, std::nullopt, {});
+    }
+    for (std::size_t i = pieces.size(); i-- > 0;) {
         std::optional<std::chrono::steady_clock::time_point> moved;
         if (i + 1 < pieces.size())
             moved = pieces[i + 1].noticed_at;
         else if (after)
             moved = after->noticed_at;
-        _decide(pieces[i], moved);
+        _decide(pieces[i], moved, later);
+        later.push_back(pieces[i].decision.identity);
     }
-    if (after) _decide(*after, std::nullopt);
 
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         Piece* next = i + 1 < pieces.size() ? &pieces[i + 1] : (after ? &*after : nullptr);
@@ -255,6 +281,7 @@ std::vector<BurstOutput> TypingBursts::flush() {
                 secret.field_note = FIELD_NOTE_SECRET;
             }
             secret.variable = _variable_for(field);
+            secret.window_title = piece.window_title;
             wipe_keys(piece.keys);
             out.push_back(std::move(secret));
             continue;
@@ -267,6 +294,7 @@ std::vector<BurstOutput> TypingBursts::flush() {
                     text.emplace();
                     text->started = key.at;
                     text->field_note = note;
+                    text->window_title = piece.window_title;
                 }
                 text->text += key.character;
                 continue;
@@ -276,6 +304,7 @@ std::vector<BurstOutput> TypingBursts::flush() {
             keys.kind = BurstOutput::Kind::keys;
             keys.started = key.at;
             keys.keys = std::move(key.keys);
+            keys.window_title = piece.window_title;
             out.push_back(std::move(keys));
         }
         if (text) out.push_back(std::move(*text));

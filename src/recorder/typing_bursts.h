@@ -76,6 +76,7 @@ public:
     struct Decision {
         FieldVerdict verdict = FieldVerdict::failed;
         std::optional<TypingField> field;  // for a password field
+        std::string identity;              // of the field read, whatever it is (empty: none)
         std::string failure;               // why it failed, in Portuguese
         bool first = false;                // this call decided it
     };
@@ -119,6 +120,7 @@ struct BurstOutput {
     std::vector<std::string> keys;  // keys
     std::string variable;           // secret
     std::string field_note;         // text and secret: why the field is not known
+    std::string window_title;       // the window in front at the piece's first key
 };
 
 class TypingBursts {
@@ -133,6 +135,8 @@ public:
         FocusWatch* focus = nullptr;
         // How long the end of a burst waits for the applications to settle.
         std::chrono::milliseconds settle_limit{300};
+        // The title of the window in front now (nothing: not told).
+        std::function<std::string()> window_title{};
     };
     explicit TypingBursts(Seams seams);
 
@@ -153,12 +157,17 @@ private:
         std::uint64_t generation = 0;
         double noticed = 0.0;  // when its focus arrived
         std::chrono::steady_clock::time_point noticed_at{};
+        std::string window_title;  // in front at its first key
         std::vector<TypedKey> keys;
         // Filled at the end.
         FieldCheck::Decision decision;
         bool secret = false;
     };
-    void _decide(Piece& piece, std::optional<std::chrono::steady_clock::time_point> focus_moved);
+    // The piece's verdict. A worker's reading taken after the focus moved
+    // on (at `focus_moved`) counts only when it is none of the fields
+    // focused later (`later`, their identities; empty: not known).
+    void _decide(Piece& piece, std::optional<std::chrono::steady_clock::time_point> focus_moved,
+                 const std::vector<std::string>& later);
     void _move_uncertain_keys(Piece& from, Piece& to);
     std::string _variable_for(const TypingField& field);
 

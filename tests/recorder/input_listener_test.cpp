@@ -79,6 +79,19 @@ TEST_F(InputListenerTest, TypedBurstIsOneActionStampedWithItsFirstCharacter) {
     EXPECT_NE(threads[0], std::this_thread::get_id());        // the timer's thread
 }
 
+// The typed text belongs to the window in front at its first key, even
+// when another one (a dialog it opened) is in front by the end.
+TEST_F(InputListenerTest, TypedTextKeepsTheWindowOfItsFirstKey) {
+    windows().add_window({200, "Salvar como", ScreenRect{300, 200, 700, 500}, true, 50});
+    start();
+    input().type("rel");
+    windows().set_foreground(200);
+    input().type("atorio");
+    listener->stop();
+    ASSERT_THAT(summary(), ElementsAre("type_text:relatorio"));
+    EXPECT_EQ(delivered()[0]->window_title, "Sem título - Bloco de Notas");
+}
+
 TEST_F(InputListenerTest, TextBeforeAClickAndAfterAScroll) {
     start();
     input().type("oi ");

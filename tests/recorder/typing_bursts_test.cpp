@@ -213,6 +213,16 @@ TEST_F(TypingBurstsTest, AWorkersReadingIsTrustedOnlyWhileTheFocusStaysPut) {
     answer_workers();
     type("d", 5.4);
     EXPECT_THAT(flush(), ElementsAre("secret:SENHA!", "text:d"));
+    // Read after the move, but a field that is not the one focused later:
+    // the worker cannot have read the wrong one.
+    worker_finds = field("Usuário", false);
+    focus = ScriptedFocus{};
+    type("abc", 7.0);
+    focus.move_to(BRANCH, 7.05);
+    answer_workers();
+    type("d", 7.4);
+    EXPECT_THAT(flush(), ElementsAre("text:abc", "text:d"));
+    worker_finds = BRANCH;
     // Read before the move: its reading stands.
     focus = ScriptedFocus{};
     type("abc", 9.0);
@@ -220,7 +230,7 @@ TEST_F(TypingBurstsTest, AWorkersReadingIsTrustedOnlyWhileTheFocusStaysPut) {
     focus.move_to(BRANCH, 9.35);
     type("d", 9.4);
     EXPECT_THAT(flush(), ElementsAre("text:abc", "text:d"));
-    EXPECT_EQ(worker_checks, 3);
+    EXPECT_EQ(worker_checks, 4);
 }
 
 TEST_F(TypingBurstsTest, KeysInsideABurstAreDecidedWithItsField) {
