@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/event_queue.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_keys.h"
+#include "utils/diagnostics.h"
 
 namespace ombrix::x11 {
 namespace {
@@ -181,13 +183,67 @@ std::unique_ptr<InputHook> X11InputSource::start_mouse_hook(ButtonHandler on_but
     });
 }
 
+namespace {
+
+// Keeps the stop chord (Ctrl+Shift+F10) from the focused application while
+// the keyboard is recorded: Shift+F10 opens context menus in GTK and on
+// Windows, and a stop must leave the user's application as it was. A
+// passive grab on the root window takes the chord, whatever the lock keys;
+// XRecord still reports it, so the listener stops. Other keys and chords
+// are never taken.
+class StopChordGrab {
+public:
+    StopChordGrab() : _display(open_display()) {
+        if (!_display) return;
+        _keycode = XKeysymToKeycode(_display.get(), XK_F10);
+        if (_keycode == 0) return;
+        ErrorTrap trap;
+        for (const unsigned locks : LOCK_VARIANTS)
+            XGrabKey(_display.get(), _keycode, ControlMask | ShiftMask | locks, DefaultRootWindow(_display.get()),
+                     False, GrabModeAsync, GrabModeAsync);
+        // Another client that holds the chord keeps it: the stop still works
+        // through XRecord, only the chord is not kept from the others.
+        if (trap.failed_after_sync(_display.get()))
+            diagnostic_line(
+                "[KEY] Ctrl+Shift+F10 já é de outro programa: o atalho para a gravação, mas chega também a ele");
+    }
+    ~StopChordGrab() {
+        if (!_display || _keycode == 0) return;
+        ErrorTrap trap;
+        for (const unsigned locks : LOCK_VARIANTS)
+            XUngrabKey(_display.get(), _keycode, ControlMask | ShiftMask | locks, DefaultRootWindow(_display.get()));
+        XSync(_display.get(), True);
+    }
+    StopChordGrab(const StopChordGrab&) = delete;
+    StopChordGrab& operator=(const StopChordGrab&) = delete;
+
+private:
+    // Caps Lock and Num Lock (Mod2 on every common layout) in any state.
+    static constexpr unsigned LOCK_VARIANTS[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+    DisplayPtr _display;
+    KeyCode _keycode = 0;
+};
+
+class KeyboardHook : public InputHook {
+public:
+    explicit KeyboardHook(std::unique_ptr<InputHook> record) : _record(std::move(record)) {}
+
+private:
+    StopChordGrab _grab;                 // released after the recording stops
+    std::unique_ptr<InputHook> _record;  // stopped first
+};
+
+}  // namespace
+
 std::unique_ptr<InputHook> X11InputSource::start_keyboard_hook(KeyHandler on_key) {
     // Made before recording begins, so that the keymap is there for the
     // first key; from then on only the event thread uses it.
     auto translator = std::make_shared<KeyTranslator>();
-    return RecordHook::start(KeyPress, KeyRelease, [translator, on_key](const RawEvent& e) {
+    auto record = RecordHook::start(KeyPress, KeyRelease, [translator, on_key](const RawEvent& e) {
         on_key(translator->translate(e.detail, e.state, e.type == KeyPress));
     });
+    if (!record) return nullptr;
+    return std::make_unique<KeyboardHook>(std::move(record));
 }
 
 }  // namespace ombrix::x11
