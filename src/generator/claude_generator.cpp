@@ -1,8 +1,10 @@
 #include "generator/claude_generator.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -135,23 +137,41 @@ std::vector<std::string> select_screenshots(const Recording& recording) {
     return selected;
 }
 
-// A fence marked robot: what lies between it and the next fence, trimmed.
-// Any other fence: from the line after it to the next fence, trimmed. An
-// unclosed fence, or no fence at all, leaves the text whole and untrimmed.
+// A fence's info string is read as a word: "robot" and "robotframework"
+// (any case) mark the script. The first fence so marked: what lies between
+// its word and the next fence, trimmed. Otherwise the first fence: from the
+// line after it to the next fence, trimmed. An unclosed fence, or no fence
+// at all, leaves the text whole and untrimmed.
 std::string extract_script(const std::string& text) {
     const std::string fence = "```";
-    if (const auto open = text.find(fence + "robot"); open != std::string::npos) {
-        const auto start = open + fence.size() + 5;
+    const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // The word right after an opening fence, and where it ends.
+    const auto info_word = [&](std::size_t open) {
+        std::size_t end = open + fence.size();
+        while (end < text.size() && !is_space(text[end]) && text[end] != '`') ++end;
+        std::string word = text.substr(open + fence.size(), end - open - fence.size());
+        for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return std::make_pair(word, end);
+    };
+    const auto body = [&](std::size_t start) -> std::string {
         const auto close = text.find(fence, start);
         if (close == std::string::npos) return text;
         return trim(std::string_view(text).substr(start, close - start));
+    };
+    // Opening fences only: each fence found is skipped with its closing one.
+    std::optional<std::size_t> first;
+    for (auto open = text.find(fence); open != std::string::npos;) {
+        const auto [word, end] = info_word(open);
+        if (word == "robot" || word == "robotframework") return body(end);
+        if (!first) first = open;
+        const auto close = text.find(fence, end);
+        if (close == std::string::npos) break;
+        open = text.find(fence, close + fence.size());
     }
-    if (const auto open = text.find(fence); open != std::string::npos) {
-        const auto line_end = text.find('\n', open + fence.size());
+    if (first) {
+        const auto line_end = text.find('\n', *first + fence.size());
         if (line_end == std::string::npos) return text;
-        const auto close = text.find(fence, line_end + 1);
-        if (close == std::string::npos) return text;
-        return trim(std::string_view(text).substr(line_end + 1, close - line_end - 1));
+        return body(line_end + 1);
     }
     return text;
 }

@@ -154,6 +154,16 @@ ScriptCheck validate_script(std::string_view script) {
     for (const auto& [text, issue] : required)
         if (!contains(script, text)) check.issues.emplace_back(issue);
     const auto lines = split_lines(script);
+    // Robot Framework ignores what comes before the first section: there it
+    // is a leftover (of a fence, of the model's prose), never script.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view trimmed = utf8_trim(lines[i]);
+        if (starts_with(trimmed, "***")) break;
+        if (trimmed.empty() || starts_with(trimmed, "#")) continue;
+        check.issues.push_back("Line " + std::to_string(i + 1) +
+                               ": Text before the first section header: " + std::string(trimmed.substr(0, 60)));
+        break;
+    }
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (starts_with(lines[i], "\t"))
             check.issues.push_back("Line " + std::to_string(i + 1) + ": Uses tab instead of spaces");

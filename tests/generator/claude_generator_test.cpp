@@ -203,6 +203,11 @@ TEST(ExtractScriptTest, FenceRules) {
         {"```", "```"},
         {"```text but no line feed", "```text but no line feed"},
         {"```python\nx\n```\n```robot\nA\n```", "A"},
+        // The info string is a word: none of it stays in the script.
+        {"```robotframework\n*** Tasks ***\n```", "*** Tasks ***"},
+        {"```Robot\r\n*** Tasks ***\r\n```", "*** Tasks ***"},
+        {"```robot-fw\n*** Tasks ***\n```", "*** Tasks ***"},
+        {"```\n*** Tasks ***\n```", "*** Tasks ***"},
     };
     for (const auto& [text, script] : cases) EXPECT_EQ(extract_script(text), script) << text;
 }

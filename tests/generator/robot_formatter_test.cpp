@@ -52,6 +52,15 @@ TEST(ValidateScriptTest, TabsAtLineStartsAreReportedByLine) {
     EXPECT_EQ(issues[1], "Line 21: Uses tab instead of spaces");
 }
 
+// A leftover above the first section (a fence's info string, the model's
+// prose) is reported with its line; blank lines and comments are not.
+TEST(ValidateScriptTest, TextBeforeTheFirstSectionIsReported) {
+    const auto issues = validate_script("\n# generated\nframework\nmore\n" + std::string(VALID)).issues;
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0], "Line 3: Text before the first section header: framework");
+    EXPECT_TRUE(validate_script("# comment\n\n" + std::string(VALID)).valid);
+}
+
 TEST(VariableConsistencyTest, Cases) {
     struct Case {
         const char* name;
