@@ -226,6 +226,9 @@ void write_document(W& w, const Recording& recording, bool screenshot_paths = fa
     const std::vector<VariableBinding>& variables = recording.variables;
     w.begin_object(&recording.kept_members);
     text_member(w, "name", name);
+    // The document keeps the description the user typed; the model's copy
+    // (without screenshot paths) goes without it.
+    if (screenshot_paths) text_member_if_not_empty(w, "description", recording.description);
     w.key("actions");
     w.begin_array();
     for (const auto& action : actions) write_action(w, *action, screenshot_paths);

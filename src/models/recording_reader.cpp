@@ -618,21 +618,15 @@ Recording read_document(simdjson::padded_string_view text) {
     for_each_member(root, [&](std::string_view key, od::value& value) {
         if (is(key, "name")) {
             recording.name = read_text(value, key, "Importada", {});
+        } else if (is(key, "description")) {
+            recording.description = read_text(value, key, {}, {});
         } else if (is(key, "actions")) {
             read_list(value, key, [&](od::value& item, std::size_t i) { recording.add_action(read_action(item, i)); });
         } else if (is(key, "variables")) {
             read_list(value, key,
                       [&](od::value& item, std::size_t i) { recording.variables.push_back(read_variable(item, i)); });
         } else {
-            // Not written by this program, but read for the upload's text.
             keeper.keep(key, value);
-            if (is(key, "description")) {
-                const Json& kept = recording.kept_members.back().value;
-                if (kept.is_string())
-                    recording.description = kept.get<std::string>();
-                else if (!kept.is_null())
-                    fail({}, "\"description\" deve ser um texto");
-            }
             return;
         }
         keeper.known(key);

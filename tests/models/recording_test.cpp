@@ -178,6 +178,19 @@ TEST(RecordingDocumentTest, RoundTripKeepsAllButTheTextsTheFormatHasNoPlaceFor) 
     EXPECT_EQ(recording_from_dict(read.to_dict()).to_json(), read.to_json());
 }
 
+// The description the user typed lives in the document, after the name;
+// the model's copy of the recording goes without it.
+TEST(RecordingDocumentTest, TheDescriptionIsKeptInTheDocumentOnly) {
+    const char* document = R"({"name": "N", "description": "Cria um cliente", "actions": [], "variables": []})";
+    const Recording read = recording_from_json(document);
+    EXPECT_EQ(read.description, "Cria um cliente");
+    EXPECT_EQ(Json::parse(read.to_json(true)).dump(), Json::parse(document).dump());
+    EXPECT_EQ(read.to_json().find("Cria um cliente"), std::string::npos);
+    Recording typed;
+    typed.name = "N";
+    EXPECT_EQ(typed.to_json(true).find("description"), std::string::npos);  // none typed: none written
+}
+
 // A document from another tool or a later version: every member the
 // program does not know comes back unchanged and in its place, at every
 // level, also after an edit; the program's own documents are unchanged.
@@ -190,8 +203,6 @@ TEST(RecordingDocumentTest, UnknownMembersComeBackInTheirPlaces) {
         {"top level, first, between and last",
          R"({"versao_ferramenta": "9.1", "name": "N", "meta": {"by": ["x", 1.5, null]}, "actions": [],
              "variables": [], "fim": true})"},
-        {"top level description, which is read too",
-         R"({"name": "N", "description": "d", "actions": [], "variables": []})"},
         {"an action",
          R"({"name": "N", "actions": [{"type": "press_keys", "timestamp": 1.0, "origem": "macro",
              "window_title": "W", "keys": ["a"], "peso": 3}], "variables": []})"},
@@ -216,7 +227,7 @@ TEST(RecordingDocumentTest, UnknownMembersComeBackInTheirPlaces) {
     }
 
     // An edit loses only what it changes.
-    Recording edited = recording_from_json(cases[2].document);
+    Recording edited = recording_from_json(cases[1].document);
     edited.add_action(std::make_shared<RecordedAction>(ActionType::WAIT, 2.0));
     edited.remove_action(1);
     EXPECT_EQ(edited.action_at(0)->kept_members.size(), 2u);
