@@ -246,8 +246,21 @@ void Config::_persist_env() {
             rewrite.dropped_keys.emplace_back(name);
             now_saved[std::string(name)] = value;
         } catch (const CredentialStoreError& e) {
-            problems.push_back(std::string(name) + ": " + e.what());
+            problems.push_back(std::string(name) + ": o cofre de credenciais do sistema não a guardou (" + e.what() +
+                               "). Inicie ou desbloqueie o chaveiro do sistema (no Windows, o Gerenciador de "
+                               "Credenciais) e salve de novo.");
         }
+    }
+    // A secret the store refused: nothing else is written either, so that
+    // the settings on disk never hold half of a save.
+    if (!problems.empty()) {
+        for (auto& [name, value] : now_saved) {
+            _saved_values[name] = value;
+            std::erase(_secrets_in_file, name);
+        }
+        std::string message = "Não foi possível salvar todas as configurações:";
+        for (const auto& p : problems) message += "\n" + p;
+        throw SettingsError(message);
     }
     for (const auto name : FILE_SETTING_NAMES) {
         rewrite.file_settings.emplace_back(name, _text_setting(name)->get());

@@ -319,18 +319,19 @@ void SettingsDialog::_browse() {
 }
 
 void SettingsDialog::_save() {
+    const SettingsForm before = load_settings_form(_config);
     apply_settings_form(_config, _form());
-    _saved = true;
     try {
         _config._persist_env();
     } catch (const SettingsError& e) {
-        // The new values are already in effect for this session, so the
-        // dialog still closes as saved, once the user has read why they
-        // could not all be stored for the next one.
-        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), QString::fromUtf8(e.what()),
-                             [this] { accept(); });
+        // Nothing is half-saved: the session goes back to the values it had,
+        // and the dialog stays open with what the user typed, to try again
+        // once the cause is mended.
+        apply_settings_form(_config, before);
+        modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"), QString::fromUtf8(e.what()), {});
         return;
     }
+    _saved = true;
     accept();
 }
 

@@ -207,9 +207,9 @@ TEST_F(ConfigTest, PersistFailuresAreReportedAndLoseNothing) {
         EXPECT_NE(std::string(e.what()).find("ANTHROPIC_API_KEY"), std::string::npos);
         EXPECT_EQ(std::string(e.what()).find("sk-keep"), std::string::npos) << "secret in the message";
     }
-    // The store refused the key, so its line stays in the file.
-    EXPECT_NE(read_env().find("ANTHROPIC_API_KEY=sk-keep\n"), std::string::npos);
-    EXPECT_NE(read_env().find("CLAUDE_MODEL=claude-opus-4-6\n"), std::string::npos);
+    // The store refused the key: its line stays in the file, and nothing
+    // else of the save is written (no half-saved settings).
+    EXPECT_EQ(read_env(), "ANTHROPIC_API_KEY=sk-keep\n");
 
     if (::geteuid() != 0) {  // root writes through permissions
         store.set_failing(false);

@@ -356,9 +356,9 @@ TEST_F(SettingsDialogTest, BrowseReplacesTheDirectoryUnlessCancelled) {
     EXPECT_EQ(config.RECORDINGS_DIR.get(), "/chosen/folder");
 }
 
-// The values are in effect even when they could not be stored: the error is
-// shown over the dialog, which then closes as saved.
-TEST_F(SettingsDialogTest, SaveThatCannotPersistShowsWhyAndStillCloses) {
+// A key the credential store refuses: the dialog says why and how to mend
+// it, and stays open with the key typed; nothing of the save takes effect.
+TEST_F(SettingsDialogTest, SaveThatCannotPersistShowsWhyAndKeepsTheDialog) {
     testing::ScriptedModal scripted;
     bool open_while_shown = false;
     SettingsDialog dialog(config, oauth, &master);
@@ -372,10 +372,17 @@ TEST_F(SettingsDialogTest, SaveThatCannotPersistShowsWhyAndStillCloses) {
     EXPECT_EQ(scripted.messages[0].title, "Erro");
     EXPECT_TRUE(scripted.messages[0].text.startsWith("Não foi possível salvar todas as configurações:\n"))
         << scripted.messages[0].text.toStdString();
+    EXPECT_TRUE(scripted.messages[0].text.contains("desbloqueie o chaveiro do sistema"))
+        << scripted.messages[0].text.toStdString();
     EXPECT_TRUE(open_while_shown);
+    EXPECT_FALSE(dialog.saved());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(child<QLineEdit>(dialog, "apiKeyEdit")->text(), "sk-ant-new");
+    EXPECT_EQ(config.ANTHROPIC_API_KEY.get(), "");
+    // Once the store takes it, the same button saves.
+    store.set_failing(false);
+    click(child<QPushButton>(dialog, "saveButton"));
     EXPECT_TRUE(dialog.saved());
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(config.ANTHROPIC_API_KEY.get(), "sk-ant-new");
 }
 
@@ -506,8 +513,10 @@ TEST_P(SignInTest, SuccessStoresTheTokenAndShowsWhoSignedIn) {
     // credential store takes it; not the URL or model edited in the dialog.
     EXPECT_EQ(config.PLATFORM_API_URL.get(), "");
     const std::string env = env_file();
+    // A token the store refused: nothing of it is written (no half save).
     if (*c.email) {
-        EXPECT_NE(env.find("PLATFORM_AUTH_EMAIL=" + std::string(c.email) + "\n"), std::string::npos) << env;
+        EXPECT_EQ(env.find("PLATFORM_AUTH_EMAIL=" + std::string(c.email) + "\n") != std::string::npos, !c.store_refuses)
+            << env;
     }
     EXPECT_EQ(env.find(platform.url()), std::string::npos) << env;
     EXPECT_EQ(env.find(std::string(MODELS[2])), std::string::npos) << env;
