@@ -25,6 +25,7 @@ void CurrentRecording::set(Recording recording, std::filesystem::path document) 
     _document = std::move(document);
     _edits.clear();
     _done = 0;
+    ++_serial;
 }
 
 void CurrentRecording::open(const std::filesystem::path& path) {
@@ -136,6 +137,46 @@ std::optional<std::string> CurrentRecording::mark_secret(std::ptrdiff_t index) {
                  wipe(action->text);
              }});
     return name;
+}
+
+std::optional<std::string> CurrentRecording::join_text(std::ptrdiff_t index) {
+    if (!_recording || index < 0) return std::nullopt;
+    const auto run = typing_run(*_recording, static_cast<std::size_t>(index));
+    if (!run) return std::nullopt;
+    const auto [first, last] = *run;
+    const auto all = _recording->actions();
+    std::vector<ActionPtr> pieces(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                  all.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    auto joined = std::make_shared<RecordedAction>(ActionType::TYPE_TEXT, pieces.front()->timestamp);
+    joined->window_title = pieces.front()->window_title;
+    for (const auto& piece : pieces) {
+        joined->text += *typed_piece(*piece);
+        // The first typed text's picture and note speak for the whole.
+        if (piece->action_type == ActionType::TYPE_TEXT && joined->screenshot_path.empty()) {
+            joined->screenshot_path = piece->screenshot_path;
+            joined->field_note = piece->field_note;
+        }
+    }
+    if (joined->screenshot_path.empty()) joined->screenshot_path = pieces.front()->screenshot_path;
+    const auto at = static_cast<std::ptrdiff_t>(first);
+    const auto put_pieces = [at, pieces](Recording& r) {
+        for (std::size_t i = 0; i < pieces.size(); ++i) r.insert_action(at + static_cast<std::ptrdiff_t>(i), pieces[i]);
+    };
+    const auto take_pieces = [at, count = pieces.size()](Recording& r) {
+        for (std::size_t i = 0; i < count; ++i) r.remove_action(at);
+    };
+    take_pieces(*_recording);
+    _recording->insert_action(at, joined);
+    _record({"junção das ações " + std::to_string(first + 1) + " a " + std::to_string(last + 1),
+             [at, put_pieces](Recording& r) {
+                 r.remove_action(at);
+                 put_pieces(r);
+             },
+             [at, take_pieces, joined](Recording& r) {
+                 take_pieces(r);
+                 r.insert_action(at, joined);
+             }});
+    return joined->text;
 }
 
 void CurrentRecording::_record(Edit edit) {

@@ -31,6 +31,9 @@ public:
     // A new current recording; `document` is where edits are saved (empty:
     // nowhere yet).
     void set(Recording recording, std::filesystem::path document = {});
+    // Tells one current recording from the next: changes whenever another
+    // recording becomes current (recorded, opened, recovered), not on edits.
+    std::uint64_t serial() const { return _serial; }
     // The document of an opened file. Throws RecordingFormatError with the
     // text to show; the current recording stays as it was.
     void open(const std::filesystem::path& path);
@@ -54,6 +57,10 @@ public:
     // undo (and wiped when the edit is forgotten). The variable's name;
     // nothing for an action that is no typed text or is a secret already.
     std::optional<std::string> mark_secret(std::ptrdiff_t index);
+    // The run of typing around the action (typed text in clear and Shift
+    // chords, in one window) becomes one typed text, at the run's first
+    // place and time. The joined text; nothing when there is no run.
+    std::optional<std::string> join_text(std::ptrdiff_t index);
 
     // The edit history of this recording: the last MAX_UNDO edits, emptied
     // when another recording becomes current. Undo and redo change the
@@ -83,7 +90,8 @@ private:
 
     std::function<std::filesystem::path()> _recordings_dir;
     std::vector<Edit> _edits;  // oldest first
-    std::size_t _done = 0;     // edits in effect; those after them can be redone
+    std::size_t _done = 0;
+    std::uint64_t _serial = 0;  // edits in effect; those after them can be redone
     std::optional<Recording> _recording;
     std::filesystem::path _document;
 };

@@ -39,6 +39,37 @@ bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const s
     return true;
 }
 
+std::optional<std::string> typed_piece(const RecordedAction& action) {
+    if (action.action_type == ActionType::TYPE_TEXT) {
+        if (action.is_variable || action.is_secret) return std::nullopt;
+        return action.text;
+    }
+    if (action.action_type != ActionType::PRESS_KEYS || action.keys.size() != 2 || action.keys[0] != "shift")
+        return std::nullopt;
+    // A chord names the key, not what Shift made of it: only a letter is
+    // known to have typed its capital (Shift with a digit or a sign types
+    // what the keyboard's layout says).
+    const std::u32string character = utf8_code_points(action.keys[1]);
+    if (character.size() != 1) return std::nullopt;
+    const QString key = QString::fromStdString(action.keys[1]);
+    if (key.isEmpty() || !key.at(0).isLetter()) return std::nullopt;
+    return key.toUpper().toStdString();
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> typing_run(const Recording& recording, std::size_t index) {
+    const auto actions = recording.actions();
+    if (index >= actions.size() || !typed_piece(*actions[index])) return std::nullopt;
+    const std::string& window = actions[index]->window_title;
+    const auto joins = [&](std::size_t i) {
+        return actions[i]->window_title == window && typed_piece(*actions[i]).has_value();
+    };
+    std::size_t first = index, last = index;
+    while (first > 0 && joins(first - 1)) --first;
+    while (last + 1 < actions.size() && joins(last + 1)) ++last;
+    if (first == last) return std::nullopt;
+    return std::make_pair(first, last);
+}
+
 void bind_secret_variables(Recording& recording) {
     const auto actions = recording.actions();
     for (std::size_t i = 0; i < actions.size(); ++i)

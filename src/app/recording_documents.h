@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "models/recording.h"
 
@@ -31,6 +32,16 @@ bool mark_action_as_variable(Recording& recording, std::ptrdiff_t index, const s
 // Gives each secret typed text (typed into a password field) whose variable
 // has no binding yet a binding of type "secret", in action order.
 void bind_secret_variables(Recording& recording);
+
+// What an action types, when it is a piece of typing that can be joined
+// with its neighbours: the text of a typed text in clear (no variable, no
+// secret), or the capital a Shift chord with a letter typed ("shift" and
+// "m": "M" of "Maria"). Nothing for any other action.
+std::optional<std::string> typed_piece(const RecordedAction& action);
+
+// The run of pieces of typing around `index` in the same window, as
+// [first, last]; nothing when the action is none or stands alone.
+std::optional<std::pair<std::size_t, std::size_t>> typing_run(const Recording& recording, std::size_t index);
 
 // "EMAIL_USUARIO" -> "Email Usuario": underscores become spaces, a letter
 // that starts the text or follows a non-letter is upper case, every other

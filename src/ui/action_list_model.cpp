@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "app/recording_documents.h"
 #include "ui/qt_text.h"
 
 namespace ombrix::ui {
@@ -65,6 +66,14 @@ void ActionListModel::rebuild(const Recording* recording) {
             if (!_rows.back().screenshot_path.isEmpty())
                 _rows_by_path[_rows.back().screenshot_path].append(static_cast<int>(_rows.size()) - 1);
         }
+        // A piece of typing joins a neighbour that is one too, in its window.
+        const auto piece = [&](std::size_t i) { return typed_piece(*actions[i]).has_value(); };
+        const auto same_window = [&](std::size_t a, std::size_t b) {
+            return actions[a]->window_title == actions[b]->window_title;
+        };
+        for (std::size_t i = 0; i < actions.size(); ++i)
+            _rows[i].can_join = piece(i) && ((i > 0 && piece(i - 1) && same_window(i - 1, i)) ||
+                                             (i + 1 < actions.size() && piece(i + 1) && same_window(i, i + 1)));
     }
     endResetModel();
 }
@@ -85,6 +94,7 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const {
                 if (!part.isEmpty()) parts << part;
             if (r.is_variable) parts << variable_button_text(r);
             if (r.can_be_secret) parts << QStringLiteral("S: Marcar como senha");
+            if (r.can_join) parts << QStringLiteral("J: Juntar texto");
             return parts.join(QStringLiteral("; "));
         }
         case Qt::ToolTipRole: {

@@ -31,6 +31,7 @@ struct ActionRowData {
     bool typed_text = false;     // has the variable button
     bool can_be_secret = false;  // typed text in clear: has the password button
     bool unverified = false;     // typed where the field could not be checked
+    bool can_join = false;       // a piece of typing with a neighbour: has the join button
     bool is_variable = false;
     QString variable_name;
 };

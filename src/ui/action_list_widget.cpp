@@ -81,10 +81,21 @@ void ActionListWidget::set_actions(Recording* recording) {
 
 void ActionListWidget::rebuild() {
     _thumbnails->invalidate_checks();
+    const int current = _view->currentIndex().row();
     _model->rebuild(_recording);
     const int n = _model->rowCount();
+    select_row(current);
     _count->setText(QStringLiteral("Acoes Gravadas (%1)").arg(n));
     _stack->setCurrentWidget(n == 0 ? static_cast<QWidget*>(_empty) : _view);
+}
+
+void ActionListWidget::select_row(int row) {
+    const int n = _model->rowCount();
+    if (row < 0 || n == 0) {
+        _view->setCurrentIndex({});
+        return;
+    }
+    _view->setCurrentIndex(_model->index(std::min(row, n - 1)));
 }
 
 int ActionListWidget::row_count() const {
@@ -134,9 +145,14 @@ void ActionListWidget::request_mark_secret(int index) {
     if (_on_mark_secret) _on_mark_secret(index);
 }
 
+void ActionListWidget::request_join(int index) {
+    if (index < 0 || index >= row_count() || !_model->row(index).can_join) return;
+    if (_on_join) _on_join(index);
+}
+
 bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _view && event->type() == QEvent::KeyPress) {
-        // Keyboard users reach the row buttons through Delete, "V" and "S".
+        // Keyboard users reach the row buttons through Delete, "V", "S" and "J".
         const auto* key = static_cast<QKeyEvent*>(event);
         const int row = _view->currentIndex().row();
         if (row >= 0 && key->key() == Qt::Key_Delete) {
@@ -149,6 +165,10 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
         }
         if (row >= 0 && key->key() == Qt::Key_S && _model->row(row).can_be_secret) {
             request_mark_secret(row);
+            return true;
+        }
+        if (row >= 0 && key->key() == Qt::Key_J && _model->row(row).can_join) {
+            request_join(row);
             return true;
         }
         return false;
@@ -173,7 +193,8 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             const bool on_delete = g.delete_button.contains(pos);
             const bool on_variable = _model->row(index.row()).typed_text && g.variable_button.contains(pos);
             const bool on_secret = _model->row(index.row()).can_be_secret && g.secret_button.contains(pos);
-            if (!on_delete && !on_variable && !on_secret) return false;
+            const bool on_join = _model->row(index.row()).can_join && g.join_button.contains(pos);
+            if (!on_delete && !on_variable && !on_secret && !on_join) return false;
             // A button takes its click on release; nothing of the row is used
             // after the request, which may rebuild the list.
             if (event->type() == QEvent::MouseButtonRelease) {
@@ -182,6 +203,8 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
                     request_delete(row);
                 else if (on_secret)
                     request_mark_secret(row);
+                else if (on_join)
+                    request_join(row);
                 else
                     request_mark_variable(row);
             }

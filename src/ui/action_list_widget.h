@@ -34,10 +34,13 @@ public:
                               QWidget* parent = nullptr);
     ~ActionListWidget() override;
 
-    // Shows the actions of `recording` (null: none), all rows rebuilt. The
-    // list keeps the pointer: the owner keeps the recording alive while it
-    // is shown.
+    // Shows the actions of `recording` (null: none), all rows rebuilt; the
+    // current row stays where it was (the last row when the list got
+    // shorter). The list keeps the pointer: the owner keeps the recording
+    // alive while it is shown.
     void set_actions(Recording* recording);
+    // Makes `row` the current row (the last one past the end; none below 0).
+    void select_row(int row);
 
     // What the rows ask for; an index outside the list is ignored.
     void request_delete(int index);
@@ -47,6 +50,9 @@ public:
     void set_secret_callback(std::function<void(int index)> on_mark_secret) {
         _on_mark_secret = std::move(on_mark_secret);
     }
+    // The row's run of typing becomes one typed text, through the owner.
+    void request_join(int index);
+    void set_join_callback(std::function<void(int index)> on_join) { _on_join = std::move(on_join); }
 
     int row_count() const;
     QString count_text() const;
@@ -64,6 +70,7 @@ private:
     DeleteCallback _on_delete;
     VariableCallback _on_variable_change;
     std::function<void(int index)> _on_mark_secret;
+    std::function<void(int index)> _on_join;
     Recording* _recording = nullptr;
     QLabel* _count = nullptr;
     QStackedWidget* _stack = nullptr;

@@ -53,6 +53,7 @@ RowGeometry ActionRowDelegate::geometry(const QRect& item) {
     g.delete_button = QRect(buttons.right() - 30 + 1, buttons.top() + 2, 30, 26);
     g.secret_button = QRect(g.delete_button.left() - 4 - 62, g.delete_button.top(), 62, 26);
     g.variable_button = QRect(buttons.right() - 60 + 1, g.delete_button.bottom() + 1 + 2 + 2, 60, 24);
+    g.join_button = QRect(g.variable_button.left() - 4 - 62, g.variable_button.top(), 62, 24);
     const int info_left = g.thumbnail_frame.right() + 1 + 8;
     g.info = QRect(info_left, g.row.top() + 6, std::max(0, buttons.left() - 4 - info_left), ROW_HEIGHT - 12);
     return g;
@@ -120,6 +121,12 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                                            : QColor(VARIABLE_BUTTON_COLOR);
         draw_button(p, g.secret_button, QStringLiteral("Senha"), secret_font, background,
                     QColor(data.unverified ? WARNING_COLOR : TEXT_MUTED));
+    }
+    if (data.can_join) {
+        static const QFont join_font = ui_font(FontRole::Ui, 10, true);
+        draw_button(p, g.join_button, QStringLiteral("Juntar"), join_font,
+                    QColor(hovered(g.join_button) ? VARIABLE_BUTTON_HOVER_COLOR : VARIABLE_BUTTON_COLOR),
+                    QColor(TEXT_MUTED));
     }
     if (data.typed_text) {
         static const QFont variable_font = ui_font(FontRole::Ui, 10, true);

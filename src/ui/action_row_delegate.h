@@ -22,6 +22,7 @@ struct RowGeometry {
     QRect delete_button;    // 30 x 26
     QRect variable_button;  // 60 x 24 (typed text only)
     QRect secret_button;    // 62 x 26, left of the delete button (typed text in clear only)
+    QRect join_button;      // 62 x 24, left of the variable button (typing with a neighbour only)
 };
 
 class ActionRowDelegate : public QStyledItemDelegate {

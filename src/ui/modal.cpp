@@ -77,7 +77,7 @@ public:
 
     void choose_save_file(QWidget* parent, const SaveFileRequest& request,
                           std::function<void(const QString&)> chosen) override {
-        auto* dialog = new QFileDialog(parent, request.title, QString(), filter_text(request.filters));
+        auto* dialog = new QFileDialog(parent, request.title, request.directory, filter_text(request.filters));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setFileMode(QFileDialog::AnyFile);
         dialog->setDefaultSuffix(request.default_suffix);

@@ -27,6 +27,7 @@ struct SaveFileRequest {
     QString proposed_name;   // "automacao.robot"
     QString default_suffix;  // "robot", added to a name typed without one
     QList<FileFilter> filters;
+    QString directory = {};  // where the chooser starts (empty: the toolkit's choice)
 };
 
 class Modal {

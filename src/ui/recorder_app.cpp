@@ -232,6 +232,7 @@ void RecorderApp::build_layout() {
         new ActionListWidget([this](int index) { _handle_delete_action(index); },
                              [this](int index, const std::string& name) { _handle_variable_change(index, name); });
     _action_list->set_secret_callback([this](int index) { _handle_mark_secret(index); });
+    _action_list->set_join_callback([this](int index) { _handle_join_text(index); });
     column->addWidget(_action_list, 1);
     column->addSpacing(10);
     _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });
@@ -304,6 +305,13 @@ void RecorderApp::_sync_platform_client() {
 
 void RecorderApp::show_recording_actions() {
     _action_list->set_actions(_current.get());
+    _action_list->select_row(-1);  // another recording: no current row
+    _script_editor->set_stale(_script_serial != _current.serial());
+}
+
+void RecorderApp::refresh_recording_actions(std::optional<int> current_row) {
+    _action_list->set_actions(_current.get());
+    if (current_row) _action_list->select_row(*current_row);
 }
 
 void RecorderApp::_open_recording() {

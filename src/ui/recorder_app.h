@@ -100,6 +100,8 @@ public:
     void _on_stop_chord();
     // The typed text of the action becomes a secret variable.
     void _handle_mark_secret(int index);
+    // The run of typing around the action becomes one typed text.
+    void _handle_join_text(int index);
     // Said on the status line and in the overlay (any thread).
     void _on_recording_notice(std::string notice);
     void _handle_delete_action(int index);
@@ -141,6 +143,9 @@ private:
     void _on_upload_complete(const std::string& automation_id);
     void _on_upload_error(const std::string& error);
     void show_recording_actions();
+    // The same recording after an edit: the current row stays, or becomes
+    // `current_row`.
+    void refresh_recording_actions(std::optional<int> current_row = std::nullopt);
     void fail_recording(const QString& reason);
     void save_stopped_recording();
     // The end of a stop, once the last clicks' elements are in or the
@@ -183,6 +188,10 @@ private:
     // The journal the current recording lives in when its document could
     // not be written at the stop.
     std::optional<std::filesystem::path> _left_journal;
+    // The recording the script shown was generated from (CurrentRecording's
+    // serial) and its variables then.
+    std::uint64_t _script_serial = 0;
+    std::vector<VariableBinding> _script_variables;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _description = nullptr;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "app/recording_documents.h"
 #include "app/startup.h"
 #include "app/upload_request.h"
 #include "models/clock.h"
@@ -108,6 +109,7 @@ void RecorderApp::_start_recording() {
     provisional.description = _start_description;
     provisional.started_at = now_seconds();
     _current.set(provisional);
+    _script_editor->set_stale(true);  // the script shown is another recording's
     _is_recording = true;
     _record_button->setEnabled(false);
     _record_button->setText(QStringLiteral("Gravando..."));
@@ -213,7 +215,7 @@ void RecorderApp::refresh_after_late_element(const ActionPtr& action) {
     QTimer::singleShot(100, this, [this] {
         _resave_scheduled = false;
         if (_is_recording || _finishing) return;
-        show_recording_actions();
+        refresh_recording_actions();
         save_after_edit();
     });
 }
@@ -369,11 +371,15 @@ void RecorderApp::offer_recovery() {
 }
 
 void RecorderApp::_handle_delete_action(int index) {
-    if (!_current.delete_action(index)) return;
-    show_recording_actions();
+    const ActionPtr action = _current.get() ? _current.get()->action_at(static_cast<std::size_t>(index)) : nullptr;
+    if (!action || !_current.delete_action(index)) return;
+    refresh_recording_actions(index);  // the next row, or the last
     _update_generate_button();
-    // The text changes; the line keeps its colour and visibility.
-    _status->setText(QStringLiteral("%1 ações gravadas").arg(_current.action_count()));
+    // The line names the action, without its kind's tag.
+    QString line = qs(action_line(*action));
+    if (line.startsWith(QLatin1Char('[')) && line.indexOf(QStringLiteral("] ")) > 0)
+        line = line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+    _set_status(QStringLiteral("Ação %1 removida: %2").arg(index + 1).arg(line));
     save_after_edit();
 }
 
@@ -389,9 +395,21 @@ void RecorderApp::step_through_history(bool back) {
     if (_is_recording || _finishing) return;
     const auto step = back ? _current.undo() : _current.redo();
     if (!step) return;
-    show_recording_actions();
+    refresh_recording_actions();
     _update_generate_button();
     _set_status((back ? QStringLiteral("Desfeito: ") : QStringLiteral("Refeito: ")) + qs(*step));
+    save_after_edit();
+}
+
+void RecorderApp::_handle_join_text(int index) {
+    if (_is_recording || _finishing || !_current.get()) return;
+    const auto run = typing_run(*_current.get(), static_cast<std::size_t>(std::max(index, 0)));
+    const auto text = _current.join_text(index);
+    if (!run || !text) return;
+    refresh_recording_actions(static_cast<int>(run->first));
+    _update_generate_button();
+    _set_status(QStringLiteral("Texto juntado na ação %1: \"%2\"").arg(run->first + 1).arg(qs(*text)),
+                QColor(SUCCESS_COLOR));
     save_after_edit();
 }
 
@@ -399,7 +417,7 @@ void RecorderApp::_handle_mark_secret(int index) {
     if (_is_recording || _finishing) return;
     const auto name = _current.mark_secret(index);
     if (!name) return;
-    show_recording_actions();
+    refresh_recording_actions(index);
     _update_generate_button();
     _set_status(QStringLiteral("Ação %1 marcada como senha: ${%2}").arg(index + 1).arg(qs(*name)),
                 QColor(SUCCESS_COLOR));
@@ -421,7 +439,7 @@ void RecorderApp::_handle_mark_secret(int index) {
 
 void RecorderApp::_handle_variable_change(int index, const std::string& name) {
     if (!_current.mark_variable(index, name)) return;
-    show_recording_actions();
+    refresh_recording_actions(index);
     _update_generate_button();
     save_after_edit();
 }

@@ -23,6 +23,7 @@
 #include "app/config.h"
 #include "app/startup.h"
 #include "app/upload_request.h"
+#include "generator/robot_formatter.h"
 #include "models/clock.h"
 #include "platform/native_window.h"
 #include "services/platform_client.h"
@@ -89,7 +90,26 @@ void RecorderApp::_on_generation_complete(ProgressDialog* dialog, const std::str
     _generate_button->setEnabled(true);
     _generate_button->setText(QStringLiteral("Gerar Script"));
     _script_editor->set_script(qs(script));
-    _set_status(QStringLiteral("Script gerado com sucesso!"), QColor(SUCCESS_COLOR));
+    // The script belongs to this recording: its name for an export, its
+    // variables for an upload, whatever becomes current later.
+    _script_serial = _current.serial();
+    _script_variables.clear();
+    if (const Recording* recording = _current.get()) {
+        _script_editor->set_export_name(qs(recording->name));
+        _script_variables = recording->variables;
+    }
+    // The same checks as the check command: green only when they find
+    // nothing; otherwise amber, and the warnings under the script.
+    const ScriptCheck check = validate_script(script);
+    QStringList warnings;
+    for (const auto& issue : check.issues) warnings << qs(issue);
+    _script_editor->set_warnings(warnings);
+    if (warnings.isEmpty())
+        _set_status(QStringLiteral("Script gerado com sucesso!"), QColor(SUCCESS_COLOR));
+    else
+        _set_status(warnings.size() == 1 ? QStringLiteral("Script gerado com 1 aviso")
+                                         : QStringLiteral("Script gerado com %1 avisos").arg(warnings.size()),
+                    QColor(STATUS_WARNING_COLOR));
 }
 
 void RecorderApp::_on_generation_error(ProgressDialog* dialog, const std::string& error) {
@@ -113,8 +133,11 @@ void RecorderApp::_upload_to_platform() {
                              [this] { _open_settings(); });
         return;
     }
+    if (_script_editor->stale()) return;  // the button is off; a keyboard shortcut must not get past it
+    Recording source;                     // the variables of the recording the script was generated from
+    source.variables = _script_variables;
     UploadRequest request = make_upload_request(_name->text().toStdString(), _description->text().toStdString(),
-                                                _script_editor->get_script().toStdString(), recording());
+                                                _script_editor->get_script().toStdString(), &source);
     _script_editor->set_uploading(true);
 
     run_in_background<std::string>(

@@ -2,11 +2,13 @@
 
 #include <QClipboard>
 #include <QColor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,6 +30,8 @@ namespace {
 const QString TITLE = QStringLiteral("Script Gerado (.robot)");
 const QString COPY_LABEL = QStringLiteral("Copiar");
 const QString EXPORT_LABEL = QStringLiteral("Exportar .robot");
+const QString STALE_NOTE =
+    QStringLiteral("Este script é da gravação anterior: gere o script desta gravação para enviá-lo à plataforma.");
 const QString UPLOAD_LABEL = QStringLiteral("Enviar para Plataforma");
 const QString UPLOADING = QStringLiteral("Enviando...");
 const QString COPIED = QStringLiteral("\u2714  Copiado!");
@@ -80,6 +84,12 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     layout->setSpacing(0);
     layout->addWidget(build_header());
     layout->addSpacing(4);
+    _stale_note = new QLabel(STALE_NOTE, this);
+    _stale_note->setObjectName(QStringLiteral("staleScriptNote"));
+    _stale_note->setWordWrap(true);
+    set_text_color(_stale_note, QColor(WARNING_COLOR));
+    _stale_note->setVisible(false);
+    layout->addWidget(_stale_note);
 
     _text = new QPlainTextEdit(this);
     _text->setObjectName(QStringLiteral("scriptText"));
@@ -90,6 +100,15 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     set_look(_text, "script");
     new RobotHighlighter(_text->document());  // owned by the document
     layout->addWidget(_text, 1);
+    _warnings = new QLabel(this);
+    _warnings->setObjectName(QStringLiteral("scriptWarnings"));
+    _warnings->setAccessibleName(QStringLiteral("Avisos do script"));
+    _warnings->setWordWrap(true);
+    _warnings->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _warnings->setTextFormat(Qt::PlainText);
+    set_text_color(_warnings, QColor(WARNING_COLOR));
+    _warnings->setVisible(false);
+    layout->addWidget(_warnings);
 
     _copy_feedback = label_restorer(_copy_button);
     _export_feedback = label_restorer(_export_button);
@@ -133,11 +152,26 @@ QWidget* ScriptEditor::build_header() {
 void ScriptEditor::set_script(const QString& content) {
     _script = content;
     show_text(content);
+    set_stale(false);
+    set_warnings({});
+}
+
+void ScriptEditor::set_warnings(const QStringList& warnings) {
+    QStringList lines;
+    for (const QString& warning : warnings) lines << QStringLiteral("\u26A0 ") + warning;
+    _warnings->setText(lines.join(QLatin1Char('\n')));
+    _warnings->setVisible(!warnings.isEmpty());
+}
+
+void ScriptEditor::set_stale(bool stale) {
+    _stale = stale && !_script.isEmpty();
+    _stale_note->setVisible(_stale);
     update_upload_state();
 }
 
 void ScriptEditor::update_upload_state() {
-    const bool ready = !_script.isEmpty() && _platform.is_configured();
+    const bool ready = !_script.isEmpty() && _platform.is_configured() && !_stale;
+    _upload_button->setToolTip(_stale ? STALE_NOTE : QString());
     _upload_button->setEnabled(ready);
     set_look(_upload_button, ready ? "accent" : "muted");
 }
@@ -149,6 +183,7 @@ QString ScriptEditor::get_script() const {
 void ScriptEditor::clear() {
     _script.clear();
     show_text(PLACEHOLDER);
+    set_stale(false);
 }
 
 void ScriptEditor::set_uploading(bool uploading) {
@@ -177,23 +212,40 @@ void ScriptEditor::copy_script() {
     confirm(_copy_button, _copy_feedback, COPIED);
 }
 
+QString export_file_name(const QString& recording_name) {
+    QString name;
+    for (const QChar c : recording_name.trimmed()) {
+        const bool forbidden = c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name += forbidden ? QChar(u'_') : c;
+    }
+    name = name.left(100).trimmed();
+    // Windows gives names ending in a dot or a blank to no file.
+    while (name.endsWith(QChar(u'.'))) name.chop(1);
+    if (name.isEmpty() || name == QStringLiteral("..")) name = QStringLiteral("automacao");
+    return name + QStringLiteral(".robot");
+}
+
 void ScriptEditor::export_script() {
     if (_script.isEmpty()) return;
+    QString folder = _export_folder;
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const SaveFileRequest request{
         QStringLiteral("Exportar Script Robot"),
-        QStringLiteral("automacao.robot"),
+        export_file_name(_export_name),
         QStringLiteral("robot"),
         {{QStringLiteral("Robot Files"), QStringLiteral("*.robot")},
          {QStringLiteral("Todos os Arquivos"), QStringLiteral("*.*")}},
+        folder,
     };
     // The script as it was when the user asked; the chooser may stay open
     // while a new one arrives.
     modal().choose_save_file(this, request, [this, content = _script](const QString& path) {
-        if (!path.isEmpty()) write_export(path, content);
+        if (path.isEmpty()) return;
+        if (write_export(path, content)) _export_folder = QFileInfo(path).absolutePath();
     });
 }
 
-void ScriptEditor::write_export(const QString& path, const QString& content) {
+bool ScriptEditor::write_export(const QString& path, const QString& content) {
     QString text = content;
     text.replace(u'\n', QStringLiteral("\r\n"));
     const QByteArray bytes = text.toUtf8();
@@ -204,9 +256,10 @@ void ScriptEditor::write_export(const QString& path, const QString& content) {
         diagnostic_line(std::string("Erro ao exportar script: ") + e.what());
         modal().show_message(this, MessageKind::Error, QStringLiteral("Erro"),
                              QStringLiteral("Erro ao exportar script:\n") + QString::fromUtf8(e.what()), {});
-        return;
+        return false;
     }
     confirm(_export_button, _export_feedback, EXPORTED);
+    return true;
 }
 
 void ScriptEditor::press_upload() {

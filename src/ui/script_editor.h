@@ -6,9 +6,11 @@
 // box shows.
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -18,6 +20,9 @@ class PlatformClient;
 }
 
 namespace ombrix::ui {
+
+// "<name>.robot" for an export, with what a file name cannot hold replaced.
+QString export_file_name(const QString& recording_name);
 
 class ScriptEditor : public QWidget {
     Q_OBJECT
@@ -31,6 +36,16 @@ public:
     // Shows `content` as the new script, coloured, and re-evaluates the
     // upload button. An empty text leaves the box empty.
     void set_script(const QString& content);
+    // The name an export proposes: "<name>.robot", with what a file name
+    // cannot hold replaced ("automacao.robot" without a name).
+    void set_export_name(const QString& recording_name) { _export_name = recording_name; }
+    // The script shown belongs to another recording than the current one:
+    // the viewer says so and it cannot be uploaded.
+    void set_stale(bool stale);
+    // What the checks found in the script, shown under it, one per line
+    // (none: the list is hidden). A new script clears them.
+    void set_warnings(const QStringList& warnings);
+    bool stale() const { return _stale; }
     // Enables the upload button exactly when a script is shown and the
     // platform client is configured; its colours follow.
     void update_upload_state();
@@ -47,12 +62,18 @@ private:
     void show_text(const QString& text);
     void copy_script();
     void export_script();
-    void write_export(const QString& path, const QString& content);
+    // False when it could not be written (and the user was told).
+    bool write_export(const QString& path, const QString& content);
     void press_upload();
 
     PlatformClient& _platform;
     std::function<void()> _on_upload;
     QString _script;
+    QString _export_name;
+    bool _stale = false;
+    QLabel* _stale_note = nullptr;
+    QLabel* _warnings = nullptr;
+    QString _export_folder;  // of the last export; empty: the user's Documents
 
     QPushButton* _copy_button;
     QPushButton* _export_button;

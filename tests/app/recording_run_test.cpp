@@ -312,6 +312,55 @@ TEST(CurrentRecordingTest, SavesEditsAndRecovery) {
     fs::remove_all(dir);
 }
 
+// "Maria da Silva" typed with Shift for the capitals is four actions; the
+// run of typing in one window becomes one typed text, as an edit.
+TEST(CurrentRecordingTest, ARunOfTypingIsJoinedIntoOneText) {
+    CurrentRecording current([] { return std::filesystem::temp_directory_path(); });
+    Recording r;
+    const auto add = [&](ActionType type, std::string text, std::vector<std::string> keys, std::string window) {
+        auto a = std::make_shared<RecordedAction>(type, static_cast<double>(r.action_count() + 1));
+        a->text = std::move(text);
+        a->keys = std::move(keys);
+        a->window_title = std::move(window);
+        r.add_action(a);
+        return a;
+    };
+    add(ActionType::CLICK, "", {}, "Cadastro");
+    add(ActionType::PRESS_KEYS, "", {"shift", "m"}, "Cadastro");  // the key, as X11 names it
+    add(ActionType::TYPE_TEXT, "aria da ", {}, "Cadastro");
+    add(ActionType::PRESS_KEYS, "", {"shift", "S"}, "Cadastro");
+    add(ActionType::TYPE_TEXT, "ilva", {}, "Cadastro");
+    add(ActionType::PRESS_KEYS, "", {"shift", "tab"}, "Cadastro");  // no character: ends the run
+    add(ActionType::TYPE_TEXT, "w", {}, "Cadastro");
+    add(ActionType::PRESS_KEYS, "", {"shift", "1"}, "Cadastro");  // "!" or another sign: not known
+    add(ActionType::TYPE_TEXT, "x", {}, "Cadastro");
+    add(ActionType::TYPE_TEXT, "y", {}, "Outra");  // another window
+    add(ActionType::TYPE_TEXT, "z", {}, "Outra")->is_secret = true;
+    current.set(r);
+    const auto summary = [&] {
+        std::string out;
+        for (const auto& a : current.get()->actions()) {
+            out += a->action_type == ActionType::TYPE_TEXT    ? "[" + a->text + "]"
+                   : a->action_type == ActionType::PRESS_KEYS ? "<" + a->keys.back() + ">"
+                                                              : "*";
+        }
+        return out;
+    };
+    EXPECT_FALSE(current.join_text(0));  // a click
+    EXPECT_FALSE(current.join_text(6));  // alone: the next one is Shift with a digit
+    EXPECT_FALSE(current.join_text(8));  // alone: the next one is in another window
+    EXPECT_FALSE(current.join_text(9));  // alone: the next one is a secret
+    const auto joined = current.join_text(3);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(*joined, "Maria da Silva");
+    EXPECT_EQ(summary(), "*[Maria da Silva]<tab>[w]<1>[x][y][z]");
+    EXPECT_EQ(current.get()->action_at(1)->timestamp, 2.0);  // the run's first
+    EXPECT_EQ(*current.undo(), "junção das ações 2 a 5");
+    EXPECT_EQ(summary(), "*<m>[aria da ]<S>[ilva]<tab>[w]<1>[x][y][z]");
+    EXPECT_EQ(*current.redo(), "junção das ações 2 a 5");
+    EXPECT_EQ(summary(), "*[Maria da Silva]<tab>[w]<1>[x][y][z]");
+}
+
 // The edit history: undo and redo walk it both ways, a new edit drops what
 // was undone, it holds the last MAX_UNDO edits and starts again with
 // another recording.

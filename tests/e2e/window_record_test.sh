@@ -53,11 +53,12 @@ xdotool windowactivate --sync "$dialog"
 read -r ex ey < <(element_center "" text)
 xdotool mousemove --sync "$ex" "$ey" click 1
 wait_for grep -q "^\[INSPECT\] ($ex,$ey) took" "$work/err"
-xdotool type --delay 40 "maria"
+# The capitals are Shift chords: "maria ", Shift+D, "a ", Shift+S, "ilva".
+xdotool type --delay 40 "maria Da Silva"
 xdotool key ctrl+a
 check "the click reaches the overlay" wait_for has_name label '^\[CLK\]'
 check "the typed text and the chord reach the overlay" wait_for has_name label '^\[KEY\]'
-typed_before_chord() { names label | grep -A1 '^\[TXT\] Type "maria"' | grep -q '^\[KEY\]'; }
+typed_before_chord() { names label | grep -A1 '^\[TXT\] Type "maria ' | grep -q '^\[KEY\]'; }
 check "the typed text came before the chord" typed_before_chord
 
 click_element Pausar "push button"
@@ -77,11 +78,14 @@ check "the stop chord stops a paused recording" wait_for grep -q '^\[REC\] .* a�
 overlay_gone() { ! names "push button" | grep -q 'Parar Gravação'; }
 check "the overlay is gone" wait_for overlay_gone
 check "the window shows the count" wait_for has_name label 'ações gravadas em 00:'
-check "the list shows the rows" wait_for has_name "list item" '^\[TXT\] Type "maria"'
+check "the list shows the rows" wait_for has_name "list item" '^\[TXT\] Type "maria "$'
 
-# Name the typed text as a variable: select its row, press V, type the name.
-read -r rx ry < <(element_center '[TXT] Type "maria"' "list item")
+# Join the name typed with Shift into one text: select its first row, J.
+read -r rx ry < <(element_center '[TXT] Type "maria "' "list item")
 xdotool mousemove --sync "$rx" "$ry" click 1
+xdotool key j
+check "J joins the name into one row" wait_for has_name "list item" '^\[TXT\] Type "maria Da Silva"$'
+# Name it as a variable: the row is still the current one; V, the name.
 xdotool key v
 check "the variable dialog opens" wait_for element_center Confirmar "push button"
 xdotool type --delay 20 "nome cliente"
@@ -120,7 +124,7 @@ while read -r line; do
 done < "$work/own_checks"
 
 click_element "Gerar Script" "push button"
-check "the script is generated" wait_for has_name label 'Script gerado com sucesso!'
+check "the script is generated" wait_for has_name label '^Script gerado com '
 check "the Messages API got the recording with its variable" grep -q 'NOME_CLIENTE' "$work/requests.log"
 
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4

@@ -76,6 +76,14 @@ xdotool mousemove "$sx" "$sy" click 1
 check "the Senha button makes the third one a password" wait_for file_is '9.1 macro um,$SENHA,$SENHA_2'
 xdotool key ctrl+z
 check "Ctrl+Z gives its text back" wait_for file_is '9.1 macro um,$SENHA,tres'
+# After a delete the keyboard stays where it was: Delete, Down, Delete
+# removes the first row and then the last, never the one in between.
+click_element '[TXT] Type "um"' "list item"
+xdotool key Delete
+check "the status line names what was removed" wait_for has_name label '^Ação 1 removida: Type "um"$'
+check "and the file loses it" wait_for file_is '9.1 None $SENHA,tres'
+xdotool key Down Delete
+check "Down then goes on from the row the user was on" wait_for file_is '9.1 None $SENHA'
 
 # Alt+F4: the window manager asks the window to close (WM_DELETE_WINDOW).
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4

@@ -237,8 +237,13 @@ TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
     EXPECT_EQ(generate()->text(), QStringLiteral("Gerar Script"));
     EXPECT_TRUE(generate()->isEnabled());
     EXPECT_EQ(window->script_editor()->get_script().toStdString(), window->generated_script());
-    EXPECT_EQ(status()->text(), QStringLiteral("Script gerado com sucesso!"));
-    EXPECT_EQ(text_color(status()), QColor("#58d68d"));
+    // The checks found one problem: amber, and the warning under the script.
+    EXPECT_EQ(status()->text(), QStringLiteral("Script gerado com 1 aviso"));
+    EXPECT_EQ(text_color(status()), QColor("#ff9800"));
+    auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_FALSE(warnings->isHidden());
+    EXPECT_EQ(warnings->text(), QStringLiteral("\u26A0 Missing Should Skip pattern in tasks"));
     const std::string first = window->generated_script();
 
     // Failures keep the earlier script; the box shows the generator's text
@@ -311,9 +316,22 @@ TEST_F(RecorderAppTest, UploadPreconditionsAndRequests) {
         EXPECT_FALSE(platform_api.payloads[0].contains("variableSchema"));
     }
 
-    // After opening another recording, its variables travel with the
-    // earlier script; an answer without an id gives "desconhecido".
+    // Another recording: the script shown is the earlier one's, and says
+    // so; it cannot be uploaded with the new recording's variables.
     open_recording(1, R"("variables": [{"name": "EMAIL", "label": "Email"}], )");
+    auto* stale = window->script_editor()->findChild<QLabel*>("staleScriptNote");
+    ASSERT_NE(stale, nullptr);
+    EXPECT_FALSE(stale->isHidden());
+    EXPECT_FALSE(upload()->isEnabled());
+    EXPECT_TRUE(upload()->toolTip().contains(QStringLiteral("gravação anterior")));
+    window->_upload_to_platform();
+    EXPECT_EQ(modal.messages.size(), 3u);
+    // Its own script: the upload carries its variables. An answer without
+    // an id gives "desconhecido".
+    api.script({{200, answer(SCRIPT), {}, 0}});
+    window->_generate_script();
+    WAIT_UNTIL(stale->isHidden());
+    EXPECT_TRUE(upload()->isEnabled());
     platform_api.body = R"({"ok": true})";
     window->_upload_to_platform();
     WAIT_UNTIL((modal.messages.size()) == (std::size_t{4}));
@@ -346,9 +364,8 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
     window->action_list()->request_delete(1);
     EXPECT_EQ(window->recording()->action_count(), 2u);
     EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (2)"));
-    // The text changes, the hidden line stays hidden.
-    EXPECT_EQ(status()->text(), QStringLiteral("2 ações gravadas"));
-    EXPECT_FALSE(status()->isVisible());
+    // The line names what was removed.
+    EXPECT_EQ(status()->text(), QStringLiteral("Ação 2 removida: Type \"t1\""));
 
     window->_handle_variable_change(0, "EMAIL_USUARIO");
     window->_handle_variable_change(1, "EMAIL_USUARIO");
@@ -414,6 +431,67 @@ TEST_F(RecorderAppTest, ATypedTextRowBecomesASecretFromTheKeyboardOrItsButton) {
     QTest::keyClick(rows, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(read_file(file)->find("t2"), std::string::npos);
     EXPECT_TRUE(window->recording()->action_at(2)->is_secret);
+}
+
+// J on a row joins its run of typing into one typed text (its "Juntar"
+// button the same); the file follows, and Ctrl+Z splits it again.
+TEST_F(RecorderAppTest, JJoinsARunOfTypingIntoOneRow) {
+    open_recording(3);
+    const fs::path file = dir / "gravacao.json";
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QListView* rows = window->action_list()->view();
+    EXPECT_TRUE(window->action_list()->model().row(1).can_join);
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(1));
+    QTest::keyClick(rows, Qt::Key_J);
+    EXPECT_EQ(status()->text(), QStringLiteral("Texto juntado na ação 1: \"t0t1t2\""));
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (1)"));
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+    EXPECT_FALSE(window->action_list()->model().row(0).can_join);
+    EXPECT_EQ(Json::parse(*read_file(file))["actions"].size(), 1u);
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Json::parse(*read_file(file))["actions"].size(), 3u);
+    const QRect item = rows->visualRect(window->action_list()->model().index(2));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, ActionRowDelegate::geometry(item).join_button.center());
+    EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (1)"));
+}
+
+// The keyboard stays on the row the user was on across every edit: after
+// a delete the next row (or the last), after a variable, undo or redo the
+// same place; Down then goes on from there.
+TEST_F(RecorderAppTest, TheCurrentRowSurvivesEveryEdit) {
+    open_recording(5);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QListView* rows = window->action_list()->view();
+    const auto texts = [&] {
+        std::string out;
+        for (const auto& action : window->recording()->actions()) out += action->text;
+        return out;
+    };
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(2));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(texts(), "t0t1t3t4");
+    EXPECT_EQ(rows->currentIndex().row(), 2);  // t3, the next one
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(texts(), "t0t1t3");
+    EXPECT_EQ(status()->text(), QStringLiteral("Ação 4 removida: Type \"t4\""));
+    EXPECT_EQ(rows->currentIndex().row(), 2);  // the last one
+    window->_handle_variable_change(1, "NOME");
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rows->currentIndex().row(), 1);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Delete);
+    EXPECT_EQ(texts(), "t0t1");
+    // Another recording starts without a current row.
+    open_recording(2);
+    EXPECT_FALSE(rows->currentIndex().isValid());
 }
 
 // Delete from the keyboard, then Ctrl+Z and Ctrl+Y (Ctrl+Shift+Z too) on

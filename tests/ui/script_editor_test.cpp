@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -268,7 +270,8 @@ TEST_F(ScriptEditorExportTest, WritesCrLfUtf8WithoutBomOverAnExistingFile) {
     ASSERT_EQ(scripted.choosers.size(), 1u);
     const SaveFileRequest& asked = scripted.choosers[0].save;
     EXPECT_EQ(asked.title, "Exportar Script Robot");
-    EXPECT_EQ(asked.proposed_name, "automacao.robot");
+    EXPECT_EQ(asked.proposed_name, "automacao.robot");  // no recording named yet
+    EXPECT_EQ(asked.directory, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     EXPECT_EQ(asked.default_suffix, "robot");
     EXPECT_EQ(scripted.choosers[0].filters, "Robot Files (*.robot);;Todos os Arquivos (*.*)");
 
@@ -276,6 +279,26 @@ TEST_F(ScriptEditorExportTest, WritesCrLfUtf8WithoutBomOverAnExistingFile) {
     EXPECT_TRUE(scripted.messages.empty());
     EXPECT_EQ(export_button->text(), EXPORTED);
     EXPECT_TRUE(QTest::qWaitFor([this] { return export_button->text() == "Exportar .robot"; }, FEEDBACK_WAIT_MS));
+}
+
+// The export proposes the recording's name, in the folder of the last
+// export.
+TEST_F(ScriptEditorExportTest, ProposesTheRecordingsNameInTheLastFolder) {
+    editor->set_script("Caso\n");
+    editor->set_export_name("Cadastro: clientes/SP");
+    scripted.answers.push_back(dir.filePath("primeiro.robot"));
+    press_export();
+    press_export();  // cancelled
+    ASSERT_EQ(scripted.choosers.size(), 2u);
+    EXPECT_EQ(scripted.choosers[0].save.proposed_name, "Cadastro_ clientes_SP.robot");
+    EXPECT_EQ(scripted.choosers[1].save.directory, QFileInfo(dir.path()).absoluteFilePath());
+    const std::pair<QString, QString> names[] = {
+        {"", "automacao.robot"},
+        {"  ..  ", "automacao.robot"},
+        {"a<b>c?.", "a_b_c_.robot"},
+        {"Nota.", "Nota.robot"},
+    };
+    for (const auto& [name, file] : names) EXPECT_EQ(export_file_name(name), file) << name.toStdString();
 }
 
 TEST_F(ScriptEditorExportTest, NothingHappensWithoutAScriptOrWhenCancelled) {
