@@ -20,6 +20,14 @@ struct TypingField {
     std::string identity;  // tells one field from another within a recording
 };
 
+// What tells a field from the others in a recording: the same field gives
+// the same identity whoever reads it (a worker through the inspector, the
+// focus watch from an event), so that it keeps one variable.
+inline std::string field_identity(const std::string& name, const std::string& automation_id,
+                                  const std::string& control_type, const std::string& rect) {
+    return name + "\x1f" + automation_id + "\x1f" + control_type + "\x1f" + rect;
+}
+
 // The focus as last announced.
 struct FocusStamp {
     // Counts the changes of the focused element; 0 while none was seen.

@@ -30,6 +30,11 @@ void FlushTimer::cancel() {
     _wake.notify_all();
 }
 
+bool FlushTimer::pending() {
+    std::lock_guard guard(_lock);
+    return _deadline.has_value();
+}
+
 void FlushTimer::_run() {
     std::unique_lock guard(_lock);
     while (!_closed) {

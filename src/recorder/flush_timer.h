@@ -24,6 +24,8 @@ public:
     // Fires once after `delay`, replacing a pending shot.
     void start(std::chrono::steady_clock::duration delay);
     void cancel();
+    // Whether a shot is waiting to fire.
+    bool pending();
 
 private:
     void _run();

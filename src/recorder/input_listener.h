@@ -98,6 +98,8 @@ public:
     void note_own_press(int x, int y);
 
     bool running() const { return _running; }
+    // Whether the pause that ends a burst is still counting.
+    bool text_flush_pending() { return _flush_timer->pending(); }
     bool paused() const { return _paused; }
     // Checks of the typing field that failed or ran out of time so far.
     int field_check_failures() const { return _bursts.failures(); }

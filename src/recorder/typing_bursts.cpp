@@ -134,15 +134,10 @@ void TypingBursts::add(TypedKey key) {
     std::lock_guard guard(_lock);
     // A new field: the focus is not the one the last piece went to.
     if (_pieces.empty() || _pieces.back().generation != focus.generation) {
-        Piece piece;
-        piece.check = _seams.check(focus);
-        piece.generation = focus.generation;
-        piece.noticed = focus.noticed;
-        piece.noticed_at = focus.noticed_at;
-        // Read now: by the end of the burst another window (a dialog the
-        // typing opened) may be in front.
-        if (_seams.window_title) piece.window_title = _seams.window_title();
-        _pieces.push_back(std::move(piece));
+        // The title is read now: by the end of the burst another window (a
+        // dialog the typing opened) may be in front.
+        _pieces.push_back(
+            _piece_for(focus, _seams.check(focus), _seams.window_title ? _seams.window_title() : std::string()));
     }
     _pieces.back().keys.push_back(std::move(key));
     if (_seams.arm_timer) _seams.arm_timer();
@@ -168,6 +163,17 @@ void TypingBursts::_decide(Piece& piece, std::optional<std::chrono::steady_clock
                         std::to_string(count) + " até agora)");
     }
     piece.secret = kept_secret(piece.decision.verdict);
+}
+
+TypingBursts::Piece TypingBursts::_piece_for(const FocusStamp& focus, std::shared_ptr<FieldCheck> check,
+                                             std::string window_title) {
+    Piece piece;
+    piece.check = std::move(check);
+    piece.generation = focus.generation;
+    piece.noticed = focus.noticed;
+    piece.noticed_at = focus.noticed_at;
+    piece.window_title = std::move(window_title);
+    return piece;
 }
 
 void TypingBursts::_move_uncertain_keys(Piece& from, Piece& to) {
@@ -213,22 +219,15 @@ std::vector<BurstOutput> TypingBursts::flush() {
         const bool settled = _seams.focus->settle(_seams.settle_limit);
         const FocusStamp now = _seams.focus->current();
         if (!settled) {
-            Piece unsure;
-            unsure.check = std::make_shared<FieldCheck>(std::chrono::milliseconds(0));
-            unsure.check->answer(std::nullopt, "o foco não se confirmou a tempo");
-            unsure.generation = now.generation;
+            auto failed = std::make_shared<FieldCheck>(std::chrono::milliseconds(0));
+            failed->answer(std::nullopt, "o foco não se confirmou a tempo");
+            // Taken as a change right after the last key.
+            FocusStamp unsure = now;
             unsure.noticed = pieces.back().keys.back().at;
             unsure.noticed_at = std::chrono::steady_clock::now();
-            unsure.window_title = pieces.back().window_title;
-            after = std::move(unsure);
+            after = _piece_for(unsure, std::move(failed), pieces.back().window_title);
         } else if (now.generation != pieces.back().generation) {
-            Piece next;
-            next.check = _seams.check(now);
-            next.generation = now.generation;
-            next.noticed = now.noticed;
-            next.noticed_at = now.noticed_at;
-            next.window_title = pieces.back().window_title;
-            after = std::move(next);
+            after = _piece_for(now, _seams.check(now), pieces.back().window_title);
         }
     }
     // Every check answers first (each until its deadline); then the

@@ -169,6 +169,7 @@ private:
     void _decide(Piece& piece, std::optional<std::chrono::steady_clock::time_point> focus_moved,
                  const std::vector<std::string>& later);
     void _move_uncertain_keys(Piece& from, Piece& to);
+    static Piece _piece_for(const FocusStamp& focus, std::shared_ptr<FieldCheck> check, std::string window_title);
     std::string _variable_for(const TypingField& field);
 
     Seams _seams;

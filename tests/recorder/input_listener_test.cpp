@@ -424,7 +424,7 @@ TEST_F(InputListenerTest, StopDeliversTextOnTheCallingThreadAndKeepsLateElements
     EXPECT_EQ(delivered()[0]->element()->control_type, "ButtonControl");
     // and whoever keeps the recording hears of it
     EXPECT_THAT(updated(), Contains(delivered()[0]));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the cancelled timer never fires
+    EXPECT_FALSE(listener->text_flush_pending());  // the stop cancelled the pause: nothing fires later
     EXPECT_EQ(delivered().size(), 2u);
 }
 

@@ -109,6 +109,14 @@ protected:
         modal.answers.push_back(QString::fromStdString(path.string()));
         window->_open_recording();
     }
+    // The action list's view in the active window, for real key events;
+    // null when the window did not become active.
+    QListView* active_rows() {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+        return window->action_list()->view();
+    }
     void generate_successfully() {
         api.script({{200, answer(SCRIPT), {}, 0}});
         config.ANTHROPIC_API_KEY.set("sk-ant-test");
@@ -396,10 +404,8 @@ TEST_F(RecorderAppTest, ListEditsChangeTheRecording) {
 TEST_F(RecorderAppTest, ATypedTextRowBecomesASecretFromTheKeyboardOrItsButton) {
     open_recording(3);
     const fs::path file = dir / "gravacao.json";
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QListView* rows = window->action_list()->view();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
     rows->setFocus();
     rows->setCurrentIndex(window->action_list()->model().index(1));
     QTest::keyClick(rows, Qt::Key_S);
@@ -438,10 +444,8 @@ TEST_F(RecorderAppTest, ATypedTextRowBecomesASecretFromTheKeyboardOrItsButton) {
 TEST_F(RecorderAppTest, JJoinsARunOfTypingIntoOneRow) {
     open_recording(3);
     const fs::path file = dir / "gravacao.json";
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QListView* rows = window->action_list()->view();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
     EXPECT_TRUE(window->action_list()->model().row(1).can_join);
     rows->setFocus();
     rows->setCurrentIndex(window->action_list()->model().index(1));
@@ -463,10 +467,8 @@ TEST_F(RecorderAppTest, JJoinsARunOfTypingIntoOneRow) {
 // same place; Down then goes on from there.
 TEST_F(RecorderAppTest, TheCurrentRowSurvivesEveryEdit) {
     open_recording(5);
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QListView* rows = window->action_list()->view();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
     const auto texts = [&] {
         std::string out;
         for (const auto& action : window->recording()->actions()) out += action->text;
@@ -507,10 +509,8 @@ TEST_F(RecorderAppTest, KeyboardEditsCanBeUndoneAndRedone) {
         for (const auto& action : doc["actions"]) texts += action["text"].get<std::string>();
         return texts;
     };
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    QListView* rows = window->action_list()->view();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
     rows->setFocus();
     rows->setCurrentIndex(window->action_list()->model().index(1));
     QTest::keyClick(rows, Qt::Key_Delete);
