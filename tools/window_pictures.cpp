@@ -30,6 +30,7 @@
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
+#include "ui/variable_dialog.h"
 #include "utils/atomic_file.h"
 #include "utils/image_utils.h"
 #include "utils/text.h"
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
             return true;
         },
         [&] { return grab_and_close_modal(out / "variable-dialog.png"); },
+        [&] {
+            (new VariableDialog(&window, QStringLiteral("NOME"), QStringLiteral("Maria da Silva")))->show();
+            return true;
+        },
+        [&] { return grab_and_close_modal(out / "variable-dialog-joined.png"); },
         [&] {
             auto* progress = new ProgressDialog(&window);
             progress->set_message(QStringLiteral("Enviando para Claude (claude-opus-4-6)..."));

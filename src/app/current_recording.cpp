@@ -179,6 +179,34 @@ std::optional<std::string> CurrentRecording::join_text(std::ptrdiff_t index) {
     return joined->text;
 }
 
+std::optional<std::size_t> CurrentRecording::mark_joined_variable(std::ptrdiff_t index, const std::string& name) {
+    if (!_recording || index < 0) return std::nullopt;
+    const auto run = typing_run(*_recording, static_cast<std::size_t>(index));
+    if (!run || !join_text(index)) return std::nullopt;
+    const auto at = static_cast<std::ptrdiff_t>(run->first);
+    if (!mark_variable(at, name)) {
+        undo();
+        _edits.pop_back();
+        return std::nullopt;
+    }
+    // The join and the name are one edit for undo and redo.
+    Edit name_edit = std::move(_edits.back());
+    _edits.pop_back();
+    Edit join_edit = std::move(_edits.back());
+    _edits.pop_back();
+    _done = _edits.size();
+    _record({"variável da ação " + std::to_string(run->first + 1) + " (texto juntado)",
+             [join = join_edit.undo, unname = name_edit.undo](Recording& r) {
+                 unname(r);
+                 join(r);
+             },
+             [join = join_edit.redo, rename = name_edit.redo](Recording& r) {
+                 join(r);
+                 rename(r);
+             }});
+    return run->first;
+}
+
 void CurrentRecording::_record(Edit edit) {
     _edits.resize(_done);  // what was undone can no longer be redone
     _edits.push_back(std::move(edit));

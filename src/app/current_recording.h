@@ -61,6 +61,10 @@ public:
     // chords, in one window) becomes one typed text, at the run's first
     // place and time. The joined text; nothing when there is no run.
     std::optional<std::string> join_text(std::ptrdiff_t index);
+    // Joins the run of typing around the action and names the joined text
+    // as a variable, as one edit. The joined action's index; nothing when
+    // there is no run (or no such action).
+    std::optional<std::size_t> mark_joined_variable(std::ptrdiff_t index, const std::string& name);
 
     // The edit history of this recording: the last MAX_UNDO edits, emptied
     // when another recording becomes current. Undo and redo change the

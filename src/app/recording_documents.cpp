@@ -70,6 +70,15 @@ std::optional<std::pair<std::size_t, std::size_t>> typing_run(const Recording& r
     return std::make_pair(first, last);
 }
 
+std::optional<std::string> joined_typing(const Recording& recording, std::size_t index) {
+    const auto run = typing_run(recording, index);
+    if (!run) return std::nullopt;
+    const auto actions = recording.actions();
+    std::string text;
+    for (std::size_t i = run->first; i <= run->second; ++i) text += *typed_piece(*actions[i]);
+    return text;
+}
+
 void bind_secret_variables(Recording& recording) {
     const auto actions = recording.actions();
     for (std::size_t i = 0; i < actions.size(); ++i)

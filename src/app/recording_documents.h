@@ -42,6 +42,8 @@ std::optional<std::string> typed_piece(const RecordedAction& action);
 // The run of pieces of typing around `index` in the same window, as
 // [first, last]; nothing when the action is none or stands alone.
 std::optional<std::pair<std::size_t, std::size_t>> typing_run(const Recording& recording, std::size_t index);
+// What that run types as one text ("Maria da Silva"); nothing without a run.
+std::optional<std::string> joined_typing(const Recording& recording, std::size_t index);
 
 // "EMAIL_USUARIO" -> "Email Usuario": underscores become spaces, a letter
 // that starts the text or follows a non-letter is upper case, every other

@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/recording_documents.h"
 #include "ui/action_list_model.h"
 #include "ui/action_row_delegate.h"
 #include "ui/theme.h"
@@ -122,7 +123,12 @@ void ActionListWidget::request_mark_variable(int index) {
     if (index < 0 || index >= row_count() || !_recording) return;
     const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
     if (!action) return;
-    auto* dialog = new VariableDialog(window(), QString::fromStdString(action->variable_name));
+    std::optional<QString> joined;
+    if (_on_variable_change) {
+        if (const auto text = joined_typing(*_recording, static_cast<std::size_t>(index)))
+            joined = QString::fromStdString(*text);
+    }
+    auto* dialog = new VariableDialog(window(), QString::fromStdString(action->variable_name), joined);
     QPointer<ActionListWidget> self(this);
     connect(dialog, &QDialog::finished, this, [self, dialog, action, index] {
         if (!self || !dialog->result()) return;
@@ -130,7 +136,7 @@ void ActionListWidget::request_mark_variable(int index) {
         // The owner marks the action and registers the variable (as one
         // edit it can undo); without one the action is marked here.
         if (self->_on_variable_change) {
-            self->_on_variable_change(index, name);
+            self->_on_variable_change(index, name, dialog->joins());
         } else {
             action->is_variable = true;
             action->variable_name = name;

@@ -28,7 +28,8 @@ class ActionListWidget : public QFrame {
 
 public:
     using DeleteCallback = std::function<void(int index)>;
-    using VariableCallback = std::function<void(int index, const std::string& name)>;
+    // `join`: the user chose to name the joined run of typing around the row.
+    using VariableCallback = std::function<void(int index, const std::string& name, bool join)>;
 
     explicit ActionListWidget(DeleteCallback on_delete = {}, VariableCallback on_variable_change = {},
                               QWidget* parent = nullptr);

@@ -228,9 +228,9 @@ void RecorderApp::build_layout() {
     column->addWidget(card);
     column->addSpacing(4);
 
-    _action_list =
-        new ActionListWidget([this](int index) { _handle_delete_action(index); },
-                             [this](int index, const std::string& name) { _handle_variable_change(index, name); });
+    _action_list = new ActionListWidget(
+        [this](int index) { _handle_delete_action(index); },
+        [this](int index, const std::string& name, bool join) { _handle_variable_change(index, name, join); });
     _action_list->set_secret_callback([this](int index) { _handle_mark_secret(index); });
     _action_list->set_join_callback([this](int index) { _handle_join_text(index); });
     column->addWidget(_action_list, 1);

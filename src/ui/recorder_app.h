@@ -105,7 +105,7 @@ public:
     // Said on the status line and in the overlay (any thread).
     void _on_recording_notice(std::string notice);
     void _handle_delete_action(int index);
-    void _handle_variable_change(int index, const std::string& name);
+    void _handle_variable_change(int index, const std::string& name, bool join = false);
     // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z: the list's last edit taken back
     // or done again, saved like any edit. Nothing while recording.
     void undo_edit();

@@ -437,8 +437,14 @@ void RecorderApp::_handle_mark_secret(int index) {
     }
 }
 
-void RecorderApp::_handle_variable_change(int index, const std::string& name) {
-    if (!_current.mark_variable(index, name)) return;
+void RecorderApp::_handle_variable_change(int index, const std::string& name, bool join) {
+    if (join) {
+        const auto at = _current.mark_joined_variable(index, name);
+        if (!at) return;
+        index = static_cast<int>(*at);
+    } else if (!_current.mark_variable(index, name)) {
+        return;
+    }
     refresh_recording_actions(index);
     _update_generate_button();
     save_after_edit();

@@ -1,9 +1,11 @@
 #include "ui/variable_dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -15,10 +17,12 @@ QString VariableDialog::normalise(const QString& text) {
     return text.trimmed().toUpper().replace(QLatin1Char(' '), QLatin1Char('_'));
 }
 
-VariableDialog::VariableDialog(QWidget* master, const QString& current_name) : QDialog(master) {
+VariableDialog::VariableDialog(QWidget* master, const QString& current_name, const std::optional<QString>& joined_text)
+    : QDialog(master) {
     setObjectName("variableDialog");
     setWindowTitle(QStringLiteral("Marcar como Variável"));
-    setFixedSize(400, 220);
+    // The offer of the joined text takes one more line.
+    setFixedSize(400, joined_text ? 252 : 220);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     set_look(this, "dialog");
@@ -66,6 +70,27 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name) : Q
     _entry->setFixedHeight(36);
     set_look(_entry, "entry");
     field->addWidget(_entry);
+    if (joined_text) {
+        field->addSpacing(8);
+        _join = new QCheckBox;
+        _join->setObjectName("joinTextCheck");
+        set_look(_join, "check");
+        _join->setFont(ui_font(FontRole::Ui, 12));
+        _join->setChecked(true);
+        const QString frame = QStringLiteral("Juntar o texto: \u201C%1\u201D");
+        QString shown = *joined_text;
+        shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        _join->setAccessibleName(frame.arg(shown));
+        _join->setToolTip(frame.arg(shown));
+        // The text is the user's own and can be long: elided in the middle
+        // to the field's width, whole in the tooltip and the spoken name.
+        const QFontMetrics metrics(_join->font());
+        const int room = 340 - _join->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, _join) -
+                         _join->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, _join) -
+                         metrics.horizontalAdvance(frame.arg(QString())) - 8;
+        _join->setText(frame.arg(metrics.elidedText(shown, Qt::ElideMiddle, room)));
+        field->addWidget(_join);
+    }
     field->addSpacing(16);
 
     auto* buttons = new QHBoxLayout;
@@ -94,6 +119,10 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name) : Q
     // Escape and the frame's close button reject the dialog: no result.
     _entry->setFocus();
     center_over_master_later(this, master ? master->window() : nullptr);
+}
+
+bool VariableDialog::joins() const {
+    return _join && _join->isChecked();
 }
 
 void VariableDialog::confirm() {

@@ -359,6 +359,24 @@ TEST(CurrentRecordingTest, ARunOfTypingIsJoinedIntoOneText) {
     EXPECT_EQ(summary(), "*<m>[aria da ]<S>[ilva]<tab>[w]<1>[x][y][z]");
     EXPECT_EQ(*current.redo(), "junção das ações 2 a 5");
     EXPECT_EQ(summary(), "*[Maria da Silva]<tab>[w]<1>[x][y][z]");
+
+    // Naming a piece's joined text as a variable is one edit: one undo
+    // gives back the pieces and no variable.
+    current.undo();
+    EXPECT_FALSE(current.mark_joined_variable(6, "X"));  // no run
+    EXPECT_EQ(current.mark_joined_variable(2, "NOME"), 1u);
+    EXPECT_EQ(summary(), "*[Maria da Silva]<tab>[w]<1>[x][y][z]");
+    EXPECT_EQ(current.get()->action_at(1)->variable_name, "NOME");
+    ASSERT_EQ(current.get()->variables.size(), 1u);
+    EXPECT_EQ(*current.undo(), "variável da ação 2 (texto juntado)");
+    EXPECT_EQ(summary(), "*<m>[aria da ]<S>[ilva]<tab>[w]<1>[x][y][z]");
+    EXPECT_TRUE(current.get()->variables.empty());
+    EXPECT_FALSE(current.get()->action_at(2)->is_variable);
+    EXPECT_FALSE(current.undo());  // the join was undone before: nothing else
+    EXPECT_EQ(*current.redo(), "variável da ação 2 (texto juntado)");
+    EXPECT_EQ(current.get()->action_at(1)->variable_name, "NOME");
+    EXPECT_EQ(current.get()->action_at(1)->text, "Maria da Silva");
+    EXPECT_FALSE(current.can_redo());
 }
 
 // The edit history: undo and redo walk it both ways, a new edit drops what

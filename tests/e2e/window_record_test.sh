@@ -85,15 +85,30 @@ read -r rx ry < <(element_center '[TXT] Type "maria "' "list item")
 xdotool mousemove --sync "$rx" "$ry" click 1
 xdotool key j
 check "J joins the name into one row" wait_for has_name "list item" '^\[TXT\] Type "maria Da Silva"$'
-# Name it as a variable: the row is still the current one; V, the name.
+# Ctrl+Z splits it again; V on the first piece offers the joined text,
+# checked, so the name goes to the whole (one edit).
+xdotool key ctrl+z
+check "Ctrl+Z splits the name again" wait_for has_name "list item" '^\[TXT\] Type "maria "$'
 xdotool key v
 check "the variable dialog opens" wait_for element_center Confirmar "push button"
+check "the dialog offers the joined text" has_name "check box" '^Juntar o texto: .*maria Da Silva.*$'
 xdotool type --delay 20 "nome cliente"
 xdotool key Return
-check "the row shows the variable" wait_for has_name "list item" '^\[TXT\]'
+check "the row shows the variable" wait_for has_name "list item" '^\[TXT\] Type "\${NOME_CLIENTE}"'
 doc=$(ls "$RECORDINGS_DIR"/*.json 2>/dev/null | head -n1)
 check "the recording was saved in RECORDINGS_DIR" test -n "$doc"
 check "the edit was saved into it" wait_for grep -q '"NOME_CLIENTE"' "$doc"
+# The document keeps a variable's name, not its text: the pieces are gone.
+joined_variable() {
+  /usr/bin/python3 -c '
+import json, sys
+actions = json.load(open(sys.argv[1], encoding="utf-8"))["actions"]
+typed = [a for a in actions if a["type"] == "type_text"]
+chords = [a for a in actions if a["type"] == "press_keys" and a.get("keys", [""])[0] == "shift"]
+sys.exit(not any(a.get("variable") == "NOME_CLIENTE" for a in typed) or chords
+         or any(a.get("text") in ("maria ", "a ", "ilva") for a in typed))' "$doc"
+}
+check "the variable names the joined text" wait_for joined_variable
 # Clicks on the overlay's buttons and title are not steps; the wait that
 # "Esperar" asked for is; the dialog's click has the dialog's element, not
 # one of the minimised main window behind it.

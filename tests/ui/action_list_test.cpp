@@ -218,7 +218,7 @@ TEST_F(ActionListTest, NamingAVariable) {
     recording.add_action(make_action(ActionType::TYPE_TEXT, "ana"));
     std::vector<std::pair<int, std::string>> changes;
     // The owner marks the action, as the window does.
-    ActionListWidget list({}, [&](int index, const std::string& name) {
+    ActionListWidget list({}, [&](int index, const std::string& name, bool) {
         changes.emplace_back(index, name);
         recording.action_at(static_cast<std::size_t>(index))->is_variable = true;
         recording.action_at(static_cast<std::size_t>(index))->variable_name = name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -462,6 +463,46 @@ TEST_F(RecorderAppTest, JJoinsARunOfTypingIntoOneRow) {
     EXPECT_EQ(window->action_list()->count_text(), QStringLiteral("Acoes Gravadas (1)"));
 }
 
+// V on a piece of a run of typing offers the joined text, checked: Enter
+// names the whole run (one edit, one undo); unchecked, only the piece.
+TEST_F(RecorderAppTest, TheVariableDialogOnAPieceOffersTheJoinedText) {
+    open_recording(3);
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
+    const auto name_piece = [&](int row, const QString& name, bool join) {
+        rows->setFocus();
+        rows->setCurrentIndex(window->action_list()->model().index(row));
+        QTest::keyClick(rows, Qt::Key_V);
+        VariableDialog* dialog = nullptr;
+        WAIT_UNTIL((dialog = find_top_level<VariableDialog>()) != nullptr);
+        auto* offer = dialog->findChild<QCheckBox*>("joinTextCheck");
+        EXPECT_NE(offer, nullptr);
+        if (offer) {
+            EXPECT_TRUE(offer->isChecked());
+            EXPECT_EQ(offer->accessibleName(), QStringLiteral("Juntar o texto: \u201Ct0t1t2\u201D"));
+            if (!join) QTest::mouseClick(offer, Qt::LeftButton, {}, QPoint(8, offer->height() / 2));
+        }
+        auto* entry = dialog->findChild<QLineEdit*>("variableNameEdit");
+        QTest::keyClicks(entry, name);
+        QTest::keyClick(entry, Qt::Key_Return);
+        WAIT_UNTIL(find_top_level<VariableDialog>() == nullptr);
+    };
+    name_piece(2, "nome", true);
+    ASSERT_EQ(window->recording()->action_count(), 1u);
+    EXPECT_EQ(window->recording()->action_at(0)->text, "t0t1t2");
+    EXPECT_EQ(window->recording()->action_at(0)->variable_name, "NOME");
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+    EXPECT_EQ(Json::parse(*read_file(dir / "gravacao.json"))["actions"].size(), 1u);
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(window->recording()->action_count(), 3u);
+    EXPECT_TRUE(window->recording()->variables.empty());
+
+    name_piece(1, "parte", false);
+    ASSERT_EQ(window->recording()->action_count(), 3u);
+    EXPECT_EQ(window->recording()->action_at(1)->variable_name, "PARTE");
+    EXPECT_FALSE(window->recording()->action_at(0)->is_variable);
+}
+
 // The keyboard stays on the row the user was on across every edit: after
 // a delete the next row (or the last), after a variable, undo or redo the
 // same place; Down then goes on from there.
@@ -580,6 +621,11 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     variable.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&variable));
     check(&variable, "variable dialog");
+    VariableDialog joining(window.get(), QStringLiteral("NOME"),
+                           QStringLiteral("Maria Aparecida dos Santos Albuquerque de Oliveira e Silva"));
+    joining.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&joining));
+    check(&joining, "variable dialog offering the joined text");
 
     RecordingOverlay overlay(nullptr, {}, {}, {}, {});
     overlay.show();
