@@ -1,12 +1,11 @@
 #include "cli/generate_commands.h"
 
-#include <filesystem>
 #include <iostream>
 
 #include "app/application.h"
 #include "cli/cli_io.h"
 #include "generator/claude_generator.h"
-#include "utils/image_utils.h"
+#include "generator/prompt_templates.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -52,22 +51,20 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
 }
 
 int command_preview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const ParsedArgs parsed = parse_args(args, 1, {}, {});
-    const auto recording = recording_argument(parsed, "ombrix-recorder preview GRAVACAO.json", err);
+    const ParsedArgs parsed = parse_args(args, 1, {}, {"--request"});
+    const auto recording = recording_argument(parsed, "ombrix-recorder preview GRAVACAO.json [--request]", err);
     if (!recording) return 2;
-    out << recording->to_json() << "\n";
+    // Built as a generation builds it: what is printed is what would go.
+    const PreparedMessage message = prepare_user_message(*recording, select_screenshots(*recording));
+    if (parsed.flag("--request")) {
+        out << audited_request_body(message, application.generator_options().model).dump(2, ' ', false) << "\n";
+        return 0;
+    }
+    out << recording->model_json() << "\n";
     out.flush();
     // The screenshots a generation would send: the selection, less files that
     // are missing or cannot be encoded.
-    for (const auto& path : select_screenshots(*recording)) {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(utf8_path(path), error)) continue;
-        try {
-            (void)screenshot_to_base64(utf8_path(path));
-            err << path << "\n";
-        } catch (const ImageError&) {
-        }
-    }
+    for (const auto& shot : message.screenshots) err << shot.source.path << "\n";
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "generator/claude_generator.h"
 
+#include <QCryptographicHash>
+
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -125,13 +127,14 @@ std::string repair_request_text(const std::vector<std::string>& errors) {
 
 }  // namespace
 
-std::vector<std::string> select_screenshots(const Recording& recording) {
-    std::vector<std::string> paths;
+std::vector<ScreenshotToSend> select_screenshots(const Recording& recording) {
+    std::vector<ScreenshotToSend> paths;
     for (const auto& action : recording.actions())
-        if (!action->screenshot_path.empty()) paths.push_back(action->screenshot_path);
+        if (!action->screenshot_path.empty() && action->send_screenshot)
+            paths.emplace_back(action->screenshot_path, action->cover);
     if (paths.size() <= ClaudeGenerator::MAX_SCREENSHOTS) return paths;
     const std::size_t step = paths.size() / ClaudeGenerator::MAX_SCREENSHOTS;
-    std::vector<std::string> selected;
+    std::vector<ScreenshotToSend> selected;
     for (std::size_t i = 0; i < paths.size() && selected.size() < ClaudeGenerator::MAX_SCREENSHOTS; i += step)
         selected.push_back(paths[i]);
     return selected;
@@ -228,27 +231,47 @@ std::string ClaudeGenerator::_request(const Json& body) {
     return text->get<std::string>();
 }
 
+Json generation_request_body(const PreparedMessage& message, const std::string& model) {
+    Json body = Json::object();
+    body["model"] = model;
+    body["max_tokens"] = ClaudeGenerator::MAX_TOKENS;
+    body["system"] = std::string(SYSTEM_PROMPT);
+    Json turn = Json::object();
+    turn["role"] = "user";
+    turn["content"] = user_message_content(message);
+    body["messages"] = Json::array({std::move(turn)});
+    return body;
+}
+
+Json audited_request_body(const PreparedMessage& message, const std::string& model) {
+    Json body = generation_request_body(message, model);
+    std::size_t next = 0;
+    for (Json& block : body["messages"][0]["content"]) {
+        if (block["type"] != "image" || next >= message.screenshots.size()) continue;
+        const PreparedScreenshot& shot = message.screenshots[next++];
+        const QByteArray digest = QCryptographicHash::hash(
+            QByteArrayView(shot.jpeg.data(), static_cast<qsizetype>(shot.jpeg.size())), QCryptographicHash::Sha256);
+        block["source"]["data"] = "<imagem " + std::to_string(shot.number) + ": " + std::to_string(shot.width) + "x" +
+                                  std::to_string(shot.height) + ", sha256 " + digest.toHex().toStdString() + ">";
+    }
+    return body;
+}
+
 std::string ClaudeGenerator::generate_script(const Recording& recording, const ProgressCallback& progress) {
     if (!has_client()) throw GenerationError(NO_KEY);
     if (recording.action_count() == 0) throw GenerationError(NO_ACTIONS);
-    const auto report = [&](const std::string& message) {
-        if (progress) progress(message);
+    if (progress) progress("Construindo mensagem...");
+    return generate_prepared(prepare_user_message(recording, select_screenshots(recording)), progress);
+}
+
+std::string ClaudeGenerator::generate_prepared(const PreparedMessage& message, const ProgressCallback& progress) {
+    if (!has_client()) throw GenerationError(NO_KEY);
+    const auto report = [&](const std::string& text) {
+        if (progress) progress(text);
     };
-
-    const std::vector<std::string> screenshots = select_screenshots(recording);
-    report("Construindo mensagem...");
-    Json content = build_user_message(recording, screenshots);
-
     const std::string& model = _options.model;
     report("Enviando para Claude (" + model + ")...");
-    Json body = Json::object();
-    body["model"] = model;
-    body["max_tokens"] = MAX_TOKENS;
-    body["system"] = std::string(SYSTEM_PROMPT);
-    Json message = Json::object();
-    message["role"] = "user";
-    message["content"] = std::move(content);
-    body["messages"] = Json::array({std::move(message)});
+    const Json body = generation_request_body(message, model);
     const std::string answer = _request(body);
 
     report("Extraindo script da resposta...");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
 #include "generator/steps_manifest.h"
 #include "models/recording.h"
@@ -25,11 +26,18 @@ public:
 
 using ProgressCallback = std::function<void(const std::string&)>;
 
-// At most 15 of the actions' screenshot paths, spread over the recording.
-std::vector<std::string> select_screenshots(const Recording& recording);
+// At most 15 of the actions' screenshots, spread over the recording; only
+// those the user lets go count, each with its covered rectangles.
+std::vector<ScreenshotToSend> select_screenshots(const Recording& recording);
 
 // The script inside the model's answer (see the fence rules in the .cpp).
 std::string extract_script(const std::string& text);
+
+// The body of the generation request for a prepared message.
+Json generation_request_body(const PreparedMessage& message, const std::string& model);
+// The same with each image's data replaced by "<imagem N: WxH, sha256 …>",
+// for reading and auditing.
+Json audited_request_body(const PreparedMessage& message, const std::string& model);
 
 // What a generator reads, fixed when it is built: the program makes a fresh
 // generator for every generation from the settings of the moment.
@@ -58,6 +66,9 @@ public:
     bool has_client() const { return !api_key.empty(); }
 
     std::string generate_script(const Recording& recording, const ProgressCallback& progress = {});
+    // The same for a message prepared beforehand (and shown to the user):
+    // exactly that is sent.
+    std::string generate_prepared(const PreparedMessage& message, const ProgressCallback& progress = {});
 
     std::vector<ManifestStep> generate_steps_manifest(const std::string& script, const Recording& recording) const;
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "utils/base64.h"
 #include "utils/image_utils.h"
 #include "utils/utf8.h"
 
@@ -19,20 +20,25 @@ Json image_block(std::string base64) {
                 {"source", Json{{"type", "base64"}, {"media_type", "image/jpeg"}, {"data", std::move(base64)}}}};
 }
 
-// Each screenshot's base64 text, or nothing when it cannot be encoded. The
-// files are encoded on two threads, each file's work being mostly serial.
-std::vector<std::optional<std::string>> encode_all(const std::vector<std::string>& paths) {
-    std::vector<std::optional<std::string>> encoded(paths.size());
+// Each screenshot as sent, or nothing when it cannot be encoded. The files
+// are encoded on two threads, each file's work being mostly serial.
+std::vector<std::optional<PreparedScreenshot>> encode_all(const std::vector<ScreenshotToSend>& shots) {
+    std::vector<std::optional<PreparedScreenshot>> encoded(shots.size());
     const auto work = [&](std::size_t first, std::size_t step) {
-        for (std::size_t i = first; i < paths.size(); i += step) {
+        for (std::size_t i = first; i < shots.size(); i += step) {
             try {
-                encoded[i] = screenshot_to_base64(utf8_path(paths[i]));
+                PreparedScreenshot shot{shots[i], i + 1,
+                                        compress_screenshot(utf8_path(shots[i].path), 800, 70, shots[i].cover)};
+                const auto [width, height] = jpeg_size(shot.jpeg);
+                shot.width = width;
+                shot.height = height;
+                encoded[i] = std::move(shot);
             } catch (const std::exception&) {
                 encoded[i].reset();
             }
         }
     };
-    if (paths.size() < 2) {
+    if (shots.size() < 2) {
         work(0, 1);
     } else {
         std::thread helper(work, 1, 2);
@@ -47,29 +53,36 @@ std::vector<std::optional<std::string>> encode_all(const std::vector<std::string
 std::string recording_block_text(const Recording& recording) {
     return "Generate a Robot Framework .robot script from the following recorded actions.\n\n## Recording "
            "JSON\n\n```json\n" +
-           recording.to_json() + "\n```\n\n";
+           recording.model_json() + "\n```\n\n";
 }
 
-Json build_user_message(const Recording& recording, const std::vector<std::string>& screenshot_paths) {
-    Json blocks = Json::array();
-    blocks.push_back(text_block(recording_block_text(recording)));
-
-    std::vector<std::string> existing;
-    for (const auto& path : screenshot_paths) {
+PreparedMessage prepare_user_message(const Recording& recording, const std::vector<ScreenshotToSend>& screenshots) {
+    PreparedMessage message;
+    message.recording_text = recording_block_text(recording);
+    std::vector<ScreenshotToSend> existing;
+    for (const auto& shot : screenshots) {
         std::error_code error;
-        if (!path.empty() && std::filesystem::is_regular_file(utf8_path(path), error)) existing.push_back(path);
+        if (!shot.path.empty() && std::filesystem::is_regular_file(utf8_path(shot.path), error))
+            existing.push_back(shot);
     }
-    if (!existing.empty()) {
-        const std::string n = std::to_string(existing.size());
+    message.announced = existing.size();
+    for (auto& shot : encode_all(existing))
+        if (shot) message.screenshots.push_back(std::move(*shot));
+    return message;
+}
+
+Json user_message_content(const PreparedMessage& message) {
+    Json blocks = Json::array();
+    blocks.push_back(text_block(message.recording_text));
+    if (message.announced > 0) {
+        const std::string n = std::to_string(message.announced);
         blocks.push_back(text_block("## Screenshots (" + n +
                                     " captured)\n\nThe following screenshots show the screen state at various steps "
                                     "during recording. Use them to understand the UI context and verify element "
                                     "positions."));
-        auto encoded = encode_all(existing);
-        for (std::size_t i = 0; i < existing.size(); ++i) {
-            if (!encoded[i]) continue;
-            blocks.push_back(text_block("Screenshot " + std::to_string(i + 1) + " of " + n + ":"));
-            blocks.push_back(image_block(std::move(*encoded[i])));
+        for (const auto& shot : message.screenshots) {
+            blocks.push_back(text_block("Screenshot " + std::to_string(shot.number) + " of " + n + ":"));
+            blocks.push_back(image_block(base64_encode(shot.jpeg)));
         }
     }
     blocks.push_back(
@@ -80,6 +93,10 @@ Json build_user_message(const Recording& recording, const std::vector<std::strin
                    "- Use 4-space indentation only\n"
                    "- Output ONLY the .robot content wrapped in ```robot``` markers"));
     return blocks;
+}
+
+Json build_user_message(const Recording& recording, const std::vector<ScreenshotToSend>& screenshots) {
+    return user_message_content(prepare_user_message(recording, screenshots));
 }
 
 }  // namespace ombrix

@@ -154,6 +154,12 @@ public:
     // verificado"); empty when the field was checked.
     std::string field_note;
     double wait_seconds = 2.0;
+    // The user's choices about the screenshot the model gets: whether it is
+    // sent at all, and rectangles (in the picture's own pixels) painted
+    // black on the copy that is sent; the file is never changed. UI thread
+    // only.
+    bool send_screenshot = true;
+    std::vector<PixelRect> cover;
     // Members of the document's action that the program does not know, or
     // does not write for this type of action.
     KeptMembers kept_members;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/pixel_rect.h"
+
 namespace ombrix {
 
 // A point on the desktop in screen pixels; negative on monitors left of or

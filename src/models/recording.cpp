@@ -100,9 +100,19 @@ void write_rect(W& w, const WindowRect& r) {
     w.end_object();
 }
 
+// What a written document holds beyond the members the program writes.
+struct Form {
+    bool kept = true;               // members read and not known
+    bool saved = false;             // the description and screenshot paths
+    bool notes_and_choices = true;  // field notes, the screenshot choices
+};
+constexpr Form PLAIN{};
+constexpr Form SAVED{true, true, true};
+constexpr Form MODEL{false, false, false};
+
 template <class W>
-void write_element(W& w, const ElementInfo& el) {
-    w.begin_object(&el.kept_members);
+void write_element(W& w, const ElementInfo& el, Form form) {
+    w.begin_object(form.kept ? &el.kept_members : nullptr);
     text_member(w, "name", el.name);
     text_member(w, "automation_id", el.automation_id);
     text_member(w, "control_type", el.control_type);
@@ -160,8 +170,8 @@ void write_element(W& w, const ElementInfo& el) {
 }
 
 template <class W>
-void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
-    w.begin_object(&a.kept_members);
+void write_action(W& w, const RecordedAction& a, Form form) {
+    w.begin_object(form.kept ? &a.kept_members : nullptr);
     text_member(w, "type", action_type_value(a.action_type));
     w.key("timestamp");
     w.value(a.timestamp);
@@ -183,7 +193,7 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
             }
             if (const auto el = a.element()) {
                 w.key("element");
-                write_element(w, *el);
+                write_element(w, *el, form);
             }
             break;
         }
@@ -192,7 +202,7 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
                 text_member(w, "variable", a.variable_name);
             else
                 text_member(w, "text", a.text);
-            text_member_if_not_empty(w, "field_note", a.field_note);
+            if (form.notes_and_choices) text_member_if_not_empty(w, "field_note", a.field_note);
             break;
         case ActionType::PRESS_KEYS:
             w.key("keys");
@@ -215,28 +225,42 @@ void write_action(W& w, const RecordedAction& a, bool screenshot_paths) {
             text_member(w, "clipboard_operation", a.keys.empty() ? std::string_view("copy") : a.keys.front());
             break;
     }
-    if (screenshot_paths && !a.screenshot_path.empty()) text_member(w, "screenshot_path", a.screenshot_path);
+    if (form.notes_and_choices && !a.send_screenshot) {
+        w.key("send_screenshot");
+        w.value(false);
+    }
+    if (form.notes_and_choices && !a.cover.empty()) {
+        w.key("cover");
+        w.begin_array();
+        for (const PixelRect& r : a.cover) {
+            w.begin_array();
+            for (const int value : {r.x, r.y, r.width, r.height}) w.value(value);
+            w.end_array();
+        }
+        w.end_array();
+    }
+    if (form.saved && !a.screenshot_path.empty()) text_member(w, "screenshot_path", a.screenshot_path);
     w.end_object();
 }
 
 template <class W>
-void write_document(W& w, const Recording& recording, bool screenshot_paths = false) {
+void write_document(W& w, const Recording& recording, Form form) {
     const std::string& name = recording.name;
     const std::vector<ActionPtr> actions = recording.actions();
     const std::vector<VariableBinding>& variables = recording.variables;
-    w.begin_object(&recording.kept_members);
+    w.begin_object(form.kept ? &recording.kept_members : nullptr);
     text_member(w, "name", name);
     // The document keeps the description the user typed; the model's copy
-    // (without screenshot paths) goes without it.
-    if (screenshot_paths) text_member_if_not_empty(w, "description", recording.description);
+    // goes without it.
+    if (form.saved) text_member_if_not_empty(w, "description", recording.description);
     w.key("actions");
     w.begin_array();
-    for (const auto& action : actions) write_action(w, *action, screenshot_paths);
+    for (const auto& action : actions) write_action(w, *action, form);
     w.end_array();
     w.key("variables");
     w.begin_array();
     for (const auto& v : variables) {
-        w.begin_object(&v.kept_members);
+        w.begin_object(form.kept ? &v.kept_members : nullptr);
         text_member(w, "name", v.name);
         text_member(w, "label", v.label);
         text_member(w, "type", v.var_type);
@@ -333,7 +357,7 @@ std::vector<ActionPtr> Recording::actions() const {
 Json Recording::to_dict() const {
     JsonBuilder builder;
     Placing placing(builder);
-    write_document(placing, *this);
+    write_document(placing, *this, PLAIN);
     return builder.take();
 }
 
@@ -342,7 +366,14 @@ std::string Recording::to_json(bool with_screenshot_paths) const {
     // less: growing the text a few times is cheaper than a wrong guess.
     JsonTextWriter writer(256 * action_count() + 256);
     Placing placing(writer);
-    write_document(placing, *this, with_screenshot_paths);
+    write_document(placing, *this, with_screenshot_paths ? SAVED : PLAIN);
+    return writer.take();
+}
+
+std::string Recording::model_json() const {
+    JsonTextWriter writer(256 * action_count() + 256);
+    Placing placing(writer);
+    write_document(placing, *this, MODEL);
     return writer.take();
 }
 

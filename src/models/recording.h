@@ -71,6 +71,10 @@ public:
     // each action that has a screenshot also carries "screenshot_path" as
     // its last member, which the reader takes back.
     std::string to_json(bool with_screenshot_paths = false) const;
+    // The recording as the model reads it: only the members the program
+    // itself writes. No member of another tool (kept above), no
+    // description, no field note, no screenshot choice, no path.
+    std::string model_json() const;
 
 private:
     mutable std::mutex _lock;

@@ -260,6 +260,24 @@ private:
     std::string_view _last_known;
 };
 
+// "cover": [[x, y, width, height], ...], whole pixels inside the picture;
+// an empty or negative size is not a rectangle.
+std::vector<PixelRect> read_cover(od::value& v, Where where) {
+    std::vector<PixelRect> out;
+    read_items(v, "cover", where, [&](od::value& item) {
+        std::vector<int> numbers;
+        read_items(item, "cover", where, [&](od::value& number) {
+            if (type_of(number) != json_type::number)
+                fail(where, "\"cover\" deve ser uma lista de [x, y, largura, altura]");
+            numbers.push_back(read_int(number, "cover", where));
+        });
+        if (numbers.size() != 4 || numbers[0] < 0 || numbers[1] < 0 || numbers[2] <= 0 || numbers[3] <= 0)
+            fail(where, "\"cover\" deve ser uma lista de [x, y, largura, altura]");
+        out.push_back({numbers[0], numbers[1], numbers[2], numbers[3]});
+    });
+    return out;
+}
+
 WindowRect read_rect(od::value& v, Where where) {
     od::object object = read_object(v, "window_rect", where);
     WindowRect r;
@@ -396,6 +414,8 @@ enum class ActionKey : unsigned {
     focused_window,
     clipboard_content,
     clipboard_operation,
+    send_screenshot,
+    cover,
     other,
 };
 
@@ -404,7 +424,7 @@ ActionKey action_key(std::string_view key) {
     switch (key.size()) {
         case 1: return key[0] == 'x' ? x : key[0] == 'y' ? y : other;
         case 4: return is(key, "type") ? type : is(key, "text") ? text : is(key, "keys") ? keys : other;
-        case 5: return is(key, "rel_x") ? rel_x : is(key, "rel_y") ? rel_y : other;
+        case 5: return is(key, "rel_x") ? rel_x : is(key, "rel_y") ? rel_y : is(key, "cover") ? cover : other;
         case 7: return is(key, "element") ? element : other;
         case 8: return is(key, "variable") ? variable : other;
         case 9: return is(key, "timestamp") ? timestamp : is(key, "app_title") ? app_title : other;
@@ -416,7 +436,8 @@ ActionKey action_key(std::string_view key) {
                    : is(key, "process_name") ? process_name
                                              : other;
         case 14: return is(key, "window_locator") ? window_locator : is(key, "focused_window") ? focused_window : other;
-        case 15: return is(key, "screenshot_path") ? screenshot_path : other;
+        case 15:
+            return is(key, "screenshot_path") ? screenshot_path : is(key, "send_screenshot") ? send_screenshot : other;
         case 17: return is(key, "clipboard_content") ? clipboard_content : other;
         case 19: return is(key, "clipboard_operation") ? clipboard_operation : other;
         default: return other;
@@ -431,8 +452,8 @@ constexpr unsigned bit(ActionKey key) {
 // kept as they were.
 bool written_for(ActionType action_type, ActionKey key) {
     using enum ActionKey;
-    constexpr unsigned common =
-        bit(type) | bit(timestamp) | bit(window_title) | bit(window_locator) | bit(screenshot_path);
+    constexpr unsigned common = bit(type) | bit(timestamp) | bit(window_title) | bit(window_locator) |
+                                bit(screenshot_path) | bit(send_screenshot) | bit(cover);
     unsigned own = 0;
     switch (action_type) {
         case ActionType::CLICK:
@@ -483,6 +504,8 @@ void read_action_member(RecordedAction& action, ActionKey id, std::string_view k
             break;
         case ActionKey::keys: action.keys = read_text_list(value, key, where); break;
         case ActionKey::screenshot_path: action.screenshot_path = read_text(value, key, {}, where); break;
+        case ActionKey::send_screenshot: action.send_screenshot = read_bool(value, key, true, where); break;
+        case ActionKey::cover: action.cover = read_cover(value, where); break;
         case ActionKey::wait_seconds: action.wait_seconds = read_number(value, key, 2.0, where); break;
         case ActionKey::element:
             if (is_click(type) && type_of(value) != json_type::null) action.set_element(read_element(value, where));

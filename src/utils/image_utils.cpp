@@ -84,7 +84,22 @@ using RowDecoder = std::function<bool(std::uint8_t* out, const std::function<voi
 // compress_screenshot once a decoder is at hand: the decoder fills the rows
 // while another thread scales down, by rows, those already decoded; the
 // columns follow, then the JPEG encoding. Nothing when decoding fails.
-std::optional<std::string> compress_rows(int width, int height, const RowDecoder& decode, int max_width, int quality) {
+// Paints the parts of `cover` that fall on rows [first, last) black.
+void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<PixelRect>& cover, int first, int last) {
+    for (const PixelRect& r : cover) {
+        const long long left = std::clamp<long long>(r.x, 0, width);
+        const long long right = std::clamp<long long>(static_cast<long long>(r.x) + r.width, 0, width);
+        const long long top = std::clamp<long long>(r.y, first, last);
+        const long long bottom =
+            std::clamp<long long>(static_cast<long long>(r.y) + r.height, first, std::min(last, height));
+        if (left >= right) continue;
+        for (long long y = top; y < bottom; ++y)
+            std::fill_n(rgb + (y * width + left) * 3, (right - left) * 3, std::uint8_t{0});
+    }
+}
+
+std::optional<std::string> compress_rows(int width, int height, const RowDecoder& decode, int max_width, int quality,
+                                         const std::vector<PixelRect>& cover) {
     check_size(width, height);
     // The decoded picture stays with the thread for the next screenshot:
     // a fresh block of this size costs a page fault per 4 KiB on every call.
@@ -100,6 +115,7 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     if (max_width <= 0 || width <= max_width) {
         if (!decode(full.data(), {})) return std::nullopt;
+        paint_cover(full.data(), width, height, cover, 0, height);
         return encode_jpeg(Image{width, height, 3, full}, quality);
     }
     const int out_height = target_height(width, height, max_width);
@@ -122,7 +138,10 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
             rows.produce(full.data(), y, y + 1, reduced.pixels.data());
         }
     });
+    int painted = 0;  // covered before the resampler may read them
     const bool ok = decode(full.data(), [&](int done) {
+        paint_cover(full.data(), width, height, cover, painted, done);
+        painted = done;
         {
             std::lock_guard guard(lock);
             decoded_rows = done;
@@ -141,17 +160,19 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
 }
 
-std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality) {
+std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality,
+                                         const std::vector<PixelRect>& cover) {
     JpegDecoder decoder(bytes);
     if (!decoder.ok()) return std::nullopt;
     const auto [width, height] = decoder.set_minimum_size(std::numeric_limits<int>::max(), 0);
     return compress_rows(
         width, height,
         [&](std::uint8_t* out, const std::function<void(int)>& progress) { return decoder.decode(out, progress); },
-        max_width, quality);
+        max_width, quality, cover);
 }
 
-std::optional<std::string> compress_png(const std::string& bytes, int max_width, int quality, std::string& why) {
+std::optional<std::string> compress_png(const std::string& bytes, int max_width, int quality,
+                                        const std::vector<PixelRect>& cover, std::string& why) {
     PngDecoder decoder(bytes);
     if (!decoder.ok()) {
         why = decoder.error();
@@ -160,7 +181,7 @@ std::optional<std::string> compress_png(const std::string& bytes, int max_width,
     auto compressed = compress_rows(
         decoder.width(), decoder.height(),
         [&](std::uint8_t* out, const std::function<void(int)>& progress) { return decoder.decode(out, progress); },
-        max_width, quality);
+        max_width, quality, cover);
     if (!compressed) why = decoder.error();
     return compressed;
 }
@@ -197,19 +218,27 @@ std::pair<int, int> fit_in_box(int width, int height, int box_width, int box_hei
 
 }  // namespace
 
-std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality) {
+std::string compress_screenshot(const std::filesystem::path& path, int max_width, int quality,
+                                const std::vector<PixelRect>& cover) {
     return guarded(path, [&] {
         const std::string bytes = read_png_or_jpeg(path);
         std::string why;
-        auto compressed = looks_like_jpeg(bytes) ? compress_jpeg(bytes, max_width, quality)
-                                                 : compress_png(bytes, max_width, quality, why);
+        auto compressed = looks_like_jpeg(bytes) ? compress_jpeg(bytes, max_width, quality, cover)
+                                                 : compress_png(bytes, max_width, quality, cover, why);
         if (!compressed) undecodable(path, why);
         return std::move(*compressed);
     });
 }
 
-std::string screenshot_to_base64(const std::filesystem::path& path, int max_width) {
-    return base64_encode(compress_screenshot(path, max_width, 70));
+std::string screenshot_to_base64(const std::filesystem::path& path, int max_width,
+                                 const std::vector<PixelRect>& cover) {
+    return base64_encode(compress_screenshot(path, max_width, 70, cover));
+}
+
+std::pair<int, int> jpeg_size(const std::string& bytes) {
+    const JpegDecoder decoder(bytes);
+    if (!decoder.ok()) return {0, 0};
+    return {decoder.width(), decoder.height()};
 }
 
 Image create_thumbnail(const std::filesystem::path& path, int box_width, int box_height) {

@@ -8,7 +8,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "utils/pixel_rect.h"
 
 namespace ombrix {
 
@@ -30,11 +33,18 @@ struct Image {
 // is wider (height truncated), as 8-bit RGB. Throws ImageError; files that
 // are not PNG or JPEG (by their bytes, whatever their name) and images over
 // 120 megapixels are refused. Keeps its decoding buffer (up to a 4K
-// screen's size) with the calling thread for the next call.
-std::string compress_screenshot(const std::filesystem::path& path, int max_width = 800, int quality = 70);
+// screen's size) with the calling thread for the next call. The rectangles
+// of `cover` (in the file's own pixels; parts outside it are ignored) are
+// painted black before scaling; the file is not changed.
+std::string compress_screenshot(const std::filesystem::path& path, int max_width = 800, int quality = 70,
+                                const std::vector<PixelRect>& cover = {});
 
-// base64 of compress_screenshot(path, max_width, 70). Throws ImageError.
-std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800);
+// base64 of compress_screenshot(path, max_width, 70, cover). Throws ImageError.
+std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800,
+                                 const std::vector<PixelRect>& cover = {});
+
+// Width and height from a JPEG's header; (0, 0) when it has none.
+std::pair<int, int> jpeg_size(const std::string& bytes);
 
 // The image shrunk with Lanczos to fit inside the box, keeping its aspect
 // ratio; never enlarged. PNG and JPEG files only. Throws ImageError.

@@ -179,16 +179,24 @@ TEST(ScreenshotSelectionTest, SpreadsOverTheRecording) {
         {44, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28}},
         {45, {0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39, 42}},
     };
+    const std::vector<PixelRect> cover = {{10, 20, 30, 40}};
     for (const auto& [count, positions] : cases) {
         Recording r;
         for (int i = 0; i < count; ++i) {
             r.add_action(std::make_shared<RecordedAction>(ActionType::WAIT, 0.0));  // no screenshot: not counted
+            // Kept from the model by the user: not counted either.
+            auto withheld = std::make_shared<RecordedAction>(ActionType::CLICK, 0.0);
+            withheld->screenshot_path = "withheld" + std::to_string(i);
+            withheld->send_screenshot = false;
+            r.add_action(withheld);
             auto click = std::make_shared<RecordedAction>(ActionType::CLICK, 0.0);
             click->screenshot_path = "s" + std::to_string(i);
+            if (i == 0) click->cover = cover;  // the covered rectangles go with the picture
             r.add_action(click);
         }
-        std::vector<std::string> expected;
-        for (const int p : positions) expected.push_back("s" + std::to_string(p));
+        std::vector<ScreenshotToSend> expected;
+        for (const int p : positions)
+            expected.emplace_back("s" + std::to_string(p), p == 0 ? cover : std::vector<PixelRect>{});
         EXPECT_EQ(select_screenshots(r), expected) << count;
     }
 }

@@ -10,6 +10,7 @@
 #include "generator/robot_formatter.h"
 #include "generator/steps_manifest.h"
 #include "utils/image_utils.h"
+#include "utils/text.h"
 #include "utils/utf8.h"
 
 namespace ombrix {
@@ -153,7 +154,7 @@ protected:
 TEST_F(UserMessageTest, WithoutScreenshotsTwoBlocks) {
     Recording r;
     r.name = "Não";
-    const Json blocks = build_user_message(r, {"", (dir / "missing.jpg").string()});
+    const Json blocks = build_user_message(r, {std::string(), (dir / "missing.jpg").string()});
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0]["type"], "text");
     EXPECT_EQ(blocks[0]["text"],
@@ -171,6 +172,11 @@ TEST_F(UserMessageTest, UndecodableScreenshotKeepsTheNumbering) {
     std::ofstream(broken) << "not a picture";
     const std::string third = picture("c.jpg");
     const Json blocks = build_user_message(Recording{}, {first, broken, (dir / "gone.png").string(), third});
+    const PreparedMessage prepared = prepare_user_message(Recording{}, {first, broken, third});
+    EXPECT_EQ(prepared.announced, 3u);
+    ASSERT_EQ(prepared.screenshots.size(), 2u);
+    EXPECT_EQ(prepared.screenshots[1].number, 3u);
+    EXPECT_EQ(std::pair(prepared.screenshots[1].width, prepared.screenshots[1].height), std::pair(40, 30));
     ASSERT_EQ(blocks.size(), 7u);
     EXPECT_EQ(blocks[1]["text"],
               "## Screenshots (3 captured)\n\nThe following screenshots show the screen state at various steps during "
@@ -182,6 +188,38 @@ TEST_F(UserMessageTest, UndecodableScreenshotKeepsTheNumbering) {
     EXPECT_EQ(blocks[4]["text"], "Screenshot 3 of 3:");
     EXPECT_EQ(blocks[5]["source"]["data"], screenshot_to_base64(third));
     EXPECT_EQ(blocks[6]["text"].get<std::string>().substr(0, 10), "\nGenerate ");
+}
+
+// Covered rectangles are black in the copy that is sent, scaled with it;
+// the rest of the picture and the file itself stay as they were. Parts
+// outside the picture are ignored.
+TEST_F(UserMessageTest, CoveredRectanglesArePaintedOutOfTheCopySent) {
+    for (const char* name : {"wide.png", "wide.jpg", "small.png"}) {
+        const bool wide = std::string(name).starts_with("wide");
+        const int width = wide ? 1600 : 400, height = wide ? 900 : 300;
+        const auto path = dir / name;
+        vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3))
+            .linear(1.0, 255.0)
+            .cast(VIPS_FORMAT_UCHAR)
+            .write_to_file(path.c_str());
+        const auto before = read_file(path);
+        const std::vector<PixelRect> cover = {{0, 0, width / 2, height / 2}, {width - 40, height - 40, 500, 500}};
+        const PreparedMessage prepared = prepare_user_message(Recording{}, {ScreenshotToSend(path.string(), cover)});
+        ASSERT_EQ(prepared.screenshots.size(), 1u) << name;
+        const Image sent = decode_image(prepared.screenshots[0].jpeg);
+        const double scale = static_cast<double>(sent.width) / width;
+        const auto at = [&](double x, double y) {
+            const auto i = (static_cast<std::size_t>(y * scale) * static_cast<std::size_t>(sent.width) +
+                            static_cast<std::size_t>(x * scale)) *
+                           3;
+            return static_cast<int>(sent.pixels[i]);
+        };
+        EXPECT_LT(at(width / 4.0, height / 4.0), 20) << name << ": inside the first rectangle";
+        EXPECT_LT(at(width - 12.0, height - 12.0), 40) << name << ": the corner, cut by the picture's edge";
+        EXPECT_GT(at(width * 0.75, height * 0.75), 235) << name << ": outside";
+        EXPECT_GT(at(width * 0.75, height / 4.0), 235) << name << ": beside the first rectangle";
+        EXPECT_EQ(read_file(path), before) << name << ": the file is never changed";
+    }
 }
 
 }  // namespace

@@ -240,6 +240,62 @@ TEST(RecordingDocumentTest, UnknownMembersComeBackInTheirPlaces) {
     EXPECT_EQ(recording_from_json(own.to_json()).to_json(), own.to_json());
 }
 
+// The model reads only what this program writes: a document with members
+// of another tool at every level, a description, field notes and
+// screenshot choices gives the same text as the same document without them.
+TEST(RecordingDocumentTest, TheModelReadsOnlyWhatTheProgramWrites) {
+    const char* full = R"({"versao": "9.1", "name": "N", "description": "CPF 123", "internal_notes": "CPF 456",
+        "actions": [
+          {"type": "click", "timestamp": 1.0, "window_title": "W", "x": 1, "y": 2, "rel_x": 0, "rel_y": 0,
+           "origem": "macro", "send_screenshot": false, "cover": [[1, 2, 3, 4]],
+           "element": {"name": "OK", "automation_id": "", "control_type": "ButtonControl", "class_name": "",
+             "locator": "name:OK", "framework_id": "", "localized_type": "", "is_enabled": true, "xpath": "/a"}},
+          {"type": "type_text", "timestamp": 2.0, "window_title": "W", "text": "x", "field_note": "campo não verificado",
+           "cover": [[0, 0, 10, 10]], "peso": 3},
+          {"type": "scroll", "timestamp": 3.0, "window_title": "W", "text": "up"}],
+        "variables": [{"name": "CPF", "label": "Cpf", "type": "config", "default_value": "0"}]})";
+    const char* bare = R"({"name": "N",
+        "actions": [
+          {"type": "click", "timestamp": 1.0, "window_title": "W", "x": 1, "y": 2, "rel_x": 0, "rel_y": 0,
+           "element": {"name": "OK", "automation_id": "", "control_type": "ButtonControl", "class_name": "",
+             "locator": "name:OK", "framework_id": "", "localized_type": "", "is_enabled": true}},
+          {"type": "type_text", "timestamp": 2.0, "window_title": "W", "text": "x"},
+          {"type": "scroll", "timestamp": 3.0, "window_title": "W"}],
+        "variables": [{"name": "CPF", "label": "Cpf", "type": "config"}]})";
+    const Recording read = recording_from_json(full);
+    EXPECT_EQ(read.model_json(), recording_from_json(bare).model_json());
+    for (const char* secret : {"CPF 123", "CPF 456", "macro", "campo", "cover", "send_screenshot", "xpath"})
+        EXPECT_EQ(read.model_json().find(secret), std::string::npos) << secret;
+
+    // The saved document keeps all of it, the screenshot choices in place.
+    const Json saved = Json::parse(read.to_json(true));
+    EXPECT_EQ(saved["internal_notes"], "CPF 456");
+    EXPECT_EQ(saved["actions"][0]["send_screenshot"], false);
+    EXPECT_EQ(saved["actions"][0]["cover"], Json::parse("[[1, 2, 3, 4]]"));
+    EXPECT_EQ(saved["actions"][1]["cover"], Json::parse("[[0, 0, 10, 10]]"));
+    EXPECT_FALSE(saved["actions"][1].contains("send_screenshot"));  // written only when set
+    EXPECT_TRUE(read.action_at(1)->send_screenshot);
+    EXPECT_EQ(read.action_at(0)->cover, (std::vector<PixelRect>{{1, 2, 3, 4}}));
+    EXPECT_EQ(recording_from_json(read.to_json(true)).to_json(true), read.to_json(true));
+}
+
+// A cover that is not a list of [x, y, width, height] with a size is refused
+// with the action named; so is a send_screenshot that is no flag.
+TEST(RecordingDocumentTest, BadScreenshotChoicesAreRefused) {
+    for (const char* member : {R"("cover": [[1, 2, 3]])", R"("cover": [[1, 2, 0, 4]])", R"("cover": [[-1, 2, 3, 4]])",
+                               R"("cover": [1, 2, 3, 4])", R"("cover": "all")", R"("cover": [["1", 2, 3, 4]])",
+                               R"("send_screenshot": "no")"}) {
+        const std::string document =
+            std::string(R"({"name": "N", "actions": [{"type": "wait", "timestamp": 1, )") + member + "}]}";
+        try {
+            (void)recording_from_json(document);
+            ADD_FAILURE() << member << " was read";
+        } catch (const RecordingFormatError& e) {
+            EXPECT_NE(std::string(e.what()).find("ação 1"), std::string::npos) << e.what();
+        }
+    }
+}
+
 // Locators and the window's locator come after every other member, only
 // when there are any, and survive a round trip; "matches" null is a
 // locator that could not be checked.

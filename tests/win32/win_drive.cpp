@@ -306,6 +306,19 @@ void work_the_overlay(const std::function<void()>& while_paused) {
     check("\"Esperar\" adds a row to the overlay's list", pump_until([&] { return list_picture() != before; }, 10s));
 }
 
+// What of the stop chord reached the form's field: F10, down or up, or the
+// context menu Shift+F10 opens (not opened here: it would hold the thread).
+int chord_leaks = 0;
+WNDPROC edit_proc = nullptr;
+LRESULT CALLBACK chord_logging_edit_proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_SYSKEYDOWN || message == WM_SYSKEYUP;
+    if ((key && w == VK_F10) || message == WM_CONTEXTMENU) {
+        ++chord_leaks;
+        if (message == WM_CONTEXTMENU) return 0;
+    }
+    return CallWindowProcW(edit_proc, window, message, w, l);
+}
+
 int fill_form(const std::string& text, const std::string& done_file) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSW form_class{};
@@ -318,6 +331,8 @@ int fill_form(const std::string& text, const std::string& done_file) {
                                 nullptr, nullptr, instance, nullptr);
     HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 20, 30, 250, 26,
                                 form, reinterpret_cast<HMENU>(1), instance, nullptr);
+    edit_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&chord_logging_edit_proc)));
     HWND button = CreateWindowExW(0, L"BUTTON", L"Salvar", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 20, 80, 120, 32, form,
                                   reinterpret_cast<HMENU>(2), instance, nullptr);
     ShowWindow(form, SW_SHOWNORMAL);
@@ -344,11 +359,18 @@ int fill_form(const std::string& text, const std::string& done_file) {
     check("the form's field holds the typed text", typed == text, typed);
     work_the_overlay([&] { click_at(centre_of(button)); });
     click_at(centre_of(button));
+    // The chord goes to the field, as to Notepad's text: Shift+F10 there
+    // opens its context menu unless the recorder keeps the key.
+    SetFocus(edit);
+    check("the field has the focus again for the stop chord", pump_until([&] { return GetFocus() == edit; }, 10s));
     send({key_input(VK_CONTROL, false), key_input(VK_SHIFT, false), key_input(VK_F10, false), key_input(VK_F10, true),
           key_input(VK_SHIFT, true), key_input(VK_CONTROL, true)});
     // The recorder may still look at the form's elements: it stays up until
     // the test has seen the recording end.
     pump_until([&] { return std::filesystem::exists(utf8_path(done_file)); }, 90s);
+    dispatch_messages();
+    check("the stop chord never reaches the form: no F10, no context menu", chord_leaks == 0,
+          std::to_string(chord_leaks) + " messages");
     DestroyWindow(form);
     return failures == 0 ? 0 : 1;
 }
