@@ -11,6 +11,12 @@ namespace ombrix {
 // window that _NET_ACTIVE_WINDOW names. 0 when there is none.
 std::uint64_t top_level_window_handle(std::uint64_t toolkit_window_id);
 
+// Asks the window system to leave the top-level window out of every screen
+// capture (Windows 10 2004 and later: WDA_EXCLUDEFROMCAPTURE). False where
+// it cannot (X11, older Windows): the recorder then paints the window out
+// of its own pictures.
+bool keep_out_of_screen_captures(std::uint64_t top_level_handle);
+
 }  // namespace ombrix
 
 namespace ombrix {

@@ -43,6 +43,14 @@ public:
         (void)window;
         return {};
     }
+    // Whether the window shows on the screen: visible and not minimised.
+    virtual bool is_on_screen(WindowHandle window) const { return is_visible(window); }
+    // Whether the system itself leaves the window out of screen captures
+    // (Windows' display affinity); such a window need not be painted out.
+    virtual bool hidden_from_capture(WindowHandle window) const {
+        (void)window;
+        return false;
+    }
     // This program's own process id.
     virtual std::uint32_t current_process_id() const = 0;
     // The top-level window under the point, the window manager's frame

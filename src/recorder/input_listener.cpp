@@ -285,7 +285,17 @@ void InputListener::_attach_window_locator(const ActionPtr& action, WindowHandle
 
 std::string InputListener::_screenshot_or_empty(std::optional<ScreenPoint> point) {
     try {
-        return _screenshot.capture(point);
+        // The recorder's own windows on the screen (the overlay, always on
+        // top) are painted out of every picture. Where they cannot be told,
+        // no picture is taken.
+        std::vector<ScreenRect> own;
+        for (const WindowHandle window : _get_recorder_hwnds()) {
+            if (!_backend.windows->is_on_screen(window) || _backend.windows->hidden_from_capture(window)) continue;
+            const auto rect = _backend.windows->window_rect(window);
+            if (!rect) return {};
+            own.push_back(*rect);
+        }
+        return _screenshot.capture(point, own);
     } catch (...) {
         return {};
     }

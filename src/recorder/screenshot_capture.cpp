@@ -77,7 +77,7 @@ ScreenGrabber& ScreenshotCapture::_get_sct() {
     return *grabber;
 }
 
-std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point) {
+std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point, const std::vector<ScreenRect>& painted_out) {
     const long long number = ++_counter;  // used up even when this capture fails
     const ScreenshotOptions options = _options ? _options() : ScreenshotOptions{};
     std::string format = options.format;
@@ -100,6 +100,10 @@ std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point) {
     if (!grabbed || grabbed->width <= 0 || grabbed->height <= 0) throw CaptureError("a captura da tela falhou");
 
     Image image = to_rgb(*grabbed);
+    std::vector<PixelRect> cover;
+    for (const ScreenRect& r : painted_out)
+        cover.push_back({r.left - region.left, r.top - region.top, r.right - r.left, r.bottom - r.top});
+    paint_black(image, cover);
     const int max_width = options.max_width;
     if (max_width > 0 && image.width > max_width) {
         const int scaled_height =

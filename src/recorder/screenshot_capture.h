@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/screen_grabber.h"
 #include "utils/errors.h"
@@ -51,9 +52,11 @@ public:
                       ScreenshotOptionsSource options = {}, ImageEncoder encoder = default_image_encoder());
 
     // Writes the next file and gives its full path: the 600 x 400 region
-    // around `point`, or without one the whole first monitor. Throws
-    // CaptureError; the number is used up anyway.
-    std::string capture(std::optional<ScreenPoint> point = std::nullopt);
+    // around `point`, or without one the whole first monitor. The parts of
+    // `painted_out` (screen rectangles: the recorder's own windows) are
+    // black in it. Throws CaptureError; the number is used up anyway.
+    std::string capture(std::optional<ScreenPoint> point = std::nullopt,
+                        const std::vector<ScreenRect>& painted_out = {});
 
     // A new directory when one is given; the numbering starts again.
     void reset(const std::filesystem::path& output_dir = {});

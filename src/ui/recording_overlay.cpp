@@ -314,7 +314,11 @@ void RecordingOverlay::_keep_topmost() {
 
 void RecordingOverlay::_cache_hwnd() {
     const std::uint64_t handle = top_level_window_handle(static_cast<std::uint64_t>(winId()));
-    if (handle != 0) _hwnd = handle;
+    if (handle == 0) return;
+    _hwnd = handle;
+    // Where the system cannot leave it out of captures, the recorder
+    // paints it out of its pictures.
+    keep_out_of_screen_captures(handle);
 }
 
 bool RecordingOverlay::eventFilter(QObject* watched, QEvent* event) {

@@ -85,7 +85,8 @@ using RowDecoder = std::function<bool(std::uint8_t* out, const std::function<voi
 // while another thread scales down, by rows, those already decoded; the
 // columns follow, then the JPEG encoding. Nothing when decoding fails.
 // Paints the parts of `cover` that fall on rows [first, last) black.
-void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<PixelRect>& cover, int first, int last) {
+void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<PixelRect>& cover, int first, int last,
+                 int bands = 3) {
     for (const PixelRect& r : cover) {
         const long long left = std::clamp<long long>(r.x, 0, width);
         const long long right = std::clamp<long long>(static_cast<long long>(r.x) + r.width, 0, width);
@@ -94,7 +95,7 @@ void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<Pix
             std::clamp<long long>(static_cast<long long>(r.y) + r.height, first, std::min(last, height));
         if (left >= right) continue;
         for (long long y = top; y < bottom; ++y)
-            std::fill_n(rgb + (y * width + left) * 3, (right - left) * 3, std::uint8_t{0});
+            std::fill_n(rgb + (y * width + left) * bands, (right - left) * bands, std::uint8_t{0});
     }
 }
 
@@ -233,6 +234,13 @@ std::string compress_screenshot(const std::filesystem::path& path, int max_width
 std::string screenshot_to_base64(const std::filesystem::path& path, int max_width,
                                  const std::vector<PixelRect>& cover) {
     return base64_encode(compress_screenshot(path, max_width, 70, cover));
+}
+
+void paint_black(Image& image, const std::vector<PixelRect>& cover) {
+    if (image.pixels.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                                  static_cast<std::size_t>(image.bands))
+        return;
+    paint_cover(image.pixels.data(), image.width, image.height, cover, 0, image.height, image.bands);
 }
 
 std::pair<int, int> jpeg_size(const std::string& bytes) {

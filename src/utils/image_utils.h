@@ -43,6 +43,9 @@ std::string compress_screenshot(const std::filesystem::path& path, int max_width
 std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800,
                                  const std::vector<PixelRect>& cover = {});
 
+// Paints the rectangles (parts outside the image ignored) black.
+void paint_black(Image& image, const std::vector<PixelRect>& cover);
+
 // Width and height from a JPEG's header; (0, 0) when it has none.
 std::pair<int, int> jpeg_size(const std::string& bytes);
 

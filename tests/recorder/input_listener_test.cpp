@@ -462,6 +462,43 @@ TEST_F(InputListenerTest, FailedScreenshotsLeaveActionsWithoutOne) {
     EXPECT_NE(capture->capture().find("action_0003_"), std::string::npos);
 }
 
+// The recorder's own windows on the screen (the overlay) are black in every
+// picture, the cut-out around a click and the whole monitor; a minimised
+// one is not painted. Where the overlay's place cannot be read, no picture
+// is taken rather than one that may show it.
+TEST_F(InputListenerTest, TheOverlayIsPaintedOutOfEveryPicture) {
+    windows().add_window({7, "Gravador", ScreenRect{0, 0, 400, 300}, true, OWN_PID, true});
+    windows().add_window({8, "Gravando", ScreenRect{1500, 0, 1920, 420}, true, OWN_PID});
+    excluded = {7, 8};
+    start();
+    input().type("x");         // the whole monitor, 1920 wide, saved 800 wide, when the click ends it
+    input().click(1400, 300);  // the cut-out is (1100, 100) to (1700, 500)
+    windows().remove_window(8);
+    windows().add_window({8, "Gravando", std::nullopt, true, OWN_PID});
+    input().click(600, 600);
+    listener->stop();
+    ASSERT_EQ(delivered().size(), 3u);
+    const auto brightness = [](const Image& image, int x, int y) {
+        const auto* p = &image.pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                                       static_cast<std::size_t>(x)) *
+                                      3];
+        return p[0] + p[1] + p[2];
+    };
+    const Image click = load_image(delivered()[1]->screenshot_path);
+    ASSERT_EQ(click.width, 600);
+    EXPECT_LT(brightness(click, 500, 100), 30);   // (1600, 200): the overlay
+    EXPECT_LT(brightness(click, 405, 315), 30);   // (1505, 415): near its corner
+    EXPECT_GT(brightness(click, 395, 100), 150);  // (1495, 200): beside it
+    EXPECT_GT(brightness(click, 500, 330), 150);  // (1600, 430): below it
+    const Image whole = load_image(delivered()[0]->screenshot_path);
+    ASSERT_EQ(whole.width, 800);
+    const double scale = 800.0 / 1920.0;
+    EXPECT_LT(brightness(whole, static_cast<int>(1700 * scale), static_cast<int>(200 * scale)), 30);
+    EXPECT_GT(brightness(whole, static_cast<int>(1400 * scale), static_cast<int>(200 * scale)), 150);
+    EXPECT_GT(brightness(whole, static_cast<int>(200 * scale), static_cast<int>(150 * scale)), 150);  // minimised
+    EXPECT_EQ(delivered()[2]->screenshot_path, "");
+}
+
 // Text typed into password fields: a secret variable per field, no
 // character kept anywhere.
 class PasswordFieldTest : public InputListenerTest {

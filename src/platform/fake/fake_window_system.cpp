@@ -81,6 +81,12 @@ bool FakeWindowSystem::is_visible(WindowHandle window) const {
     return w && w->visible;
 }
 
+bool FakeWindowSystem::is_on_screen(WindowHandle window) const {
+    std::lock_guard guard(_lock);
+    const Window* w = _find(window);
+    return w && w->visible && !w->minimised;
+}
+
 std::optional<std::uint32_t> FakeWindowSystem::window_process_id(WindowHandle window) const {
     std::lock_guard guard(_lock);
     const Window* w = _find(window);

@@ -16,6 +16,7 @@ public:
         std::optional<ScreenRect> rect;
         bool visible = true;
         std::optional<std::uint32_t> process_id;
+        bool minimised = false;  // visible, but not on the screen
     };
 
     void add_window(Window window);
@@ -33,6 +34,7 @@ public:
     std::optional<ScreenRect> window_rect(WindowHandle window) const override;
     std::vector<WindowHandle> top_level_windows() const override;
     bool is_visible(WindowHandle window) const override;
+    bool is_on_screen(WindowHandle window) const override;
     std::optional<std::uint32_t> window_process_id(WindowHandle window) const override;
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;

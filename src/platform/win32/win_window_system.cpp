@@ -62,6 +62,17 @@ bool Win32WindowSystem::is_visible(WindowHandle window) const {
     return window != 0 && IsWindowVisible(to_hwnd(window));
 }
 
+bool Win32WindowSystem::is_on_screen(WindowHandle window) const {
+    return window != 0 && IsWindowVisible(to_hwnd(window)) && !IsIconic(to_hwnd(window));
+}
+
+bool Win32WindowSystem::hidden_from_capture(WindowHandle window) const {
+    // WDA_EXCLUDEFROMCAPTURE (Windows 10 2004 and later); older systems
+    // refuse it when it is set, and the window is painted out instead.
+    DWORD affinity = 0;
+    return window != 0 && GetWindowDisplayAffinity(to_hwnd(window), &affinity) && affinity == 0x11;
+}
+
 std::optional<std::uint32_t> Win32WindowSystem::window_process_id(WindowHandle window) const {
     if (window == 0) return std::nullopt;
     DWORD process_id = 0;

@@ -14,6 +14,8 @@ public:
     std::optional<ScreenRect> window_rect(WindowHandle window) const override;
     std::vector<WindowHandle> top_level_windows() const override;
     bool is_visible(WindowHandle window) const override;
+    bool is_on_screen(WindowHandle window) const override;
+    bool hidden_from_capture(WindowHandle window) const override;
     std::optional<std::uint32_t> window_process_id(WindowHandle window) const override;
     std::string process_image_path(std::uint32_t process_id) const override;
     std::uint32_t current_process_id() const override;

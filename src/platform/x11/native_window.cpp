@@ -13,6 +13,10 @@ std::uint64_t top_level_window_handle(std::uint64_t toolkit_window_id) {
     return toolkit_window_id;
 }
 
+bool keep_out_of_screen_captures(std::uint64_t) {
+    return false;  // X11 has no such request
+}
+
 bool windows_can_be_shown() {
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform && *platform) {
         const std::string_view name(platform);

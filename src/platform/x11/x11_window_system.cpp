@@ -77,6 +77,15 @@ std::vector<WindowHandle> X11WindowSystem::top_level_windows() const {
     return std::vector<WindowHandle>(items->begin(), items->end());
 }
 
+bool X11WindowSystem::is_on_screen(WindowHandle window) const {
+    if (window == 0) return false;
+    std::lock_guard guard(_lock);
+    ErrorTrap trap;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(_display.get(), static_cast<Window>(window), &attributes) || trap.failed()) return false;
+    return attributes.map_state == IsViewable;
+}
+
 bool X11WindowSystem::is_visible(WindowHandle window) const {
     if (window == 0) return false;
     std::lock_guard guard(_lock);
