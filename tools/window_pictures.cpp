@@ -171,6 +171,11 @@ int main(int argc, char** argv) {
         },
         [&] { return grab_and_close_modal(out / "variable-dialog-joined.png"); },
         [&] {
+            window.action_list()->request_view_screenshot(0);
+            return true;
+        },
+        [&] { return grab_and_close_modal(out / "screenshot-dialog.png"); },
+        [&] {
             auto* progress = new ProgressDialog(&window);
             progress->set_message(QStringLiteral("Enviando para Claude (claude-opus-4-6)..."));
             progress->open();

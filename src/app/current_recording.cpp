@@ -207,6 +207,30 @@ std::optional<std::size_t> CurrentRecording::mark_joined_variable(std::ptrdiff_t
     return run->first;
 }
 
+bool CurrentRecording::set_screenshot_choices(std::ptrdiff_t index, bool send, std::vector<PixelRect> cover) {
+    if (!_recording || index < 0) return false;
+    const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
+    if (!action || action->screenshot_path.empty()) return false;
+    if (action->send_screenshot == send && action->cover == cover) return false;
+    const std::string what = action->send_screenshot != send
+                                 ? (send ? "envio da captura da ação " : "captura retida na ação ")
+                                 : "áreas cobertas na ação ";
+    auto before = std::make_pair(action->send_screenshot, action->cover);
+    auto after = std::make_pair(send, std::move(cover));
+    action->send_screenshot = after.first;
+    action->cover = after.second;
+    _record({what + std::to_string(index + 1),
+             [action, before](Recording&) {
+                 action->send_screenshot = before.first;
+                 action->cover = before.second;
+             },
+             [action, after](Recording&) {
+                 action->send_screenshot = after.first;
+                 action->cover = after.second;
+             }});
+    return true;
+}
+
 void CurrentRecording::_record(Edit edit) {
     _edits.resize(_done);  // what was undone can no longer be redone
     _edits.push_back(std::move(edit));

@@ -65,6 +65,10 @@ public:
     // as a variable, as one edit. The joined action's index; nothing when
     // there is no run (or no such action).
     std::optional<std::size_t> mark_joined_variable(std::ptrdiff_t index, const std::string& name);
+    // The user's choices about the action's screenshot for the model: sent
+    // or not, and the rectangles covered on the copy sent. False (nothing
+    // changed) for an action without a screenshot or when nothing changes.
+    bool set_screenshot_choices(std::ptrdiff_t index, bool send, std::vector<PixelRect> cover);
 
     // The edit history of this recording: the last MAX_UNDO edits, emptied
     // when another recording becomes current. Undo and redo change the

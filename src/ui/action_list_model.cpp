@@ -33,6 +33,8 @@ ActionRowData describe_action_row(const RecordedAction& action) {
     }
     row.window_line = qs(action.window_title);
     row.screenshot_path = qs(action.screenshot_path);
+    row.send_screenshot = action.send_screenshot;
+    row.covered_areas = static_cast<int>(action.cover.size());
     row.typed_text = action.action_type == ActionType::TYPE_TEXT;
     row.is_variable = action.is_variable;
     row.variable_name = qs(action.variable_name);
@@ -48,6 +50,15 @@ QString locator_mark_text(LocatorMark mark) {
         case LocatorMark::None: break;
     }
     return {};
+}
+
+QString screenshot_state_text(const ActionRowData& row) {
+    if (row.screenshot_path.isEmpty()) return {};
+    QString text = row.send_screenshot ? QStringLiteral("Enviar captura: sim") : QStringLiteral("Enviar captura: não");
+    if (row.send_screenshot && row.covered_areas > 0)
+        text += row.covered_areas == 1 ? QStringLiteral(", 1 área coberta")
+                                       : QStringLiteral(", %1 áreas cobertas").arg(row.covered_areas);
+    return text;
 }
 
 QString variable_button_text(const ActionRowData& row) {
@@ -95,12 +106,16 @@ QVariant ActionListModel::data(const QModelIndex& index, int role) const {
             if (r.is_variable) parts << variable_button_text(r);
             if (r.can_be_secret) parts << QStringLiteral("S: Marcar como senha");
             if (r.can_join) parts << QStringLiteral("J: Juntar texto");
+            if (!r.screenshot_path.isEmpty())
+                parts << screenshot_state_text(r) << QStringLiteral("C: Enviar captura")
+                      << QStringLiteral("Enter: Ver captura");
             return parts.join(QStringLiteral("; "));
         }
         case Qt::ToolTipRole: {
             QString tip = r.window_line.isEmpty() ? r.description : r.description + QLatin1Char('\n') + r.window_line;
             if (!r.locator_note.isEmpty()) tip += QLatin1Char('\n') + r.locator_note;
             if (r.is_variable) tip += QLatin1Char('\n') + variable_button_text(r);
+            if (!r.screenshot_path.isEmpty()) tip += QLatin1Char('\n') + screenshot_state_text(r);
             return tip;
         }
         default: return {};

@@ -25,13 +25,15 @@ struct ActionRowData {
     QString description;   // "{label} {text}"
     QString element_line;  // empty: no element line
     LocatorMark locator_mark = LocatorMark::None;
-    QString locator_note;  // the verified locator, or why there is none
-    QString window_line;   // empty: no window line
-    QString screenshot_path;
-    bool typed_text = false;     // has the variable button
-    bool can_be_secret = false;  // typed text in clear: has the password button
-    bool unverified = false;     // typed where the field could not be checked
-    bool can_join = false;       // a piece of typing with a neighbour: has the join button
+    QString locator_note;         // the verified locator, or why there is none
+    QString window_line;          // empty: no window line
+    QString screenshot_path;      // empty: no picture, no camera toggle
+    bool send_screenshot = true;  // the camera toggle: the picture goes to the model
+    int covered_areas = 0;        // rectangles covered on the copy sent
+    bool typed_text = false;      // has the variable button
+    bool can_be_secret = false;   // typed text in clear: has the password button
+    bool unverified = false;      // typed where the field could not be checked
+    bool can_join = false;        // a piece of typing with a neighbour: has the join button
     bool is_variable = false;
     QString variable_name;
 };
@@ -44,6 +46,10 @@ QString element_line(const ElementInfo& element);
 // The mark drawn before the element line: a check for a unique locator, a
 // warning sign for none; empty without a mark.
 QString locator_mark_text(LocatorMark mark);
+
+// What the row says of its picture: "Enviar captura: sim" and the covered
+// areas; empty without a picture.
+QString screenshot_state_text(const ActionRowData& row);
 
 // The variable button's text: "Var", or "$  {name}" for a variable.
 QString variable_button_text(const ActionRowData& row);

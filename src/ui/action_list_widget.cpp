@@ -156,9 +156,20 @@ void ActionListWidget::request_join(int index) {
     if (_on_join) _on_join(index);
 }
 
+void ActionListWidget::request_toggle_screenshot(int index) {
+    if (index < 0 || index >= row_count() || _model->row(index).screenshot_path.isEmpty()) return;
+    if (_on_toggle_screenshot) _on_toggle_screenshot(index);
+}
+
+void ActionListWidget::request_view_screenshot(int index) {
+    if (index < 0 || index >= row_count() || _model->row(index).screenshot_path.isEmpty()) return;
+    if (_on_view_screenshot) _on_view_screenshot(index);
+}
+
 bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _view && event->type() == QEvent::KeyPress) {
-        // Keyboard users reach the row buttons through Delete, "V", "S" and "J".
+        // Keyboard users reach the row buttons through Delete, "V", "S", "J",
+        // "C" (the camera) and Enter (the picture).
         const auto* key = static_cast<QKeyEvent*>(event);
         const int row = _view->currentIndex().row();
         if (row >= 0 && key->key() == Qt::Key_Delete) {
@@ -177,6 +188,15 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             request_join(row);
             return true;
         }
+        const bool picture = row >= 0 && !_model->row(row).screenshot_path.isEmpty();
+        if (picture && key->key() == Qt::Key_C && key->modifiers() == Qt::NoModifier) {
+            request_toggle_screenshot(row);
+            return true;
+        }
+        if (picture && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            request_view_screenshot(row);
+            return true;
+        }
         return false;
     }
     if (watched != _view->viewport()) return false;
@@ -189,6 +209,16 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             _delegate->set_hover_point({});
             _view->viewport()->update();
             return false;
+        case QEvent::MouseButtonDblClick: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint pos = mouse->position().toPoint();
+            const QModelIndex index = _view->indexAt(pos);
+            if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
+            const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
+            if (!g.thumbnail_frame.contains(pos) || g.send_toggle.contains(pos)) return false;
+            request_view_screenshot(index.row());
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -196,6 +226,10 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex index = _view->indexAt(pos);
             if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
             const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
+            if (!_model->row(index.row()).screenshot_path.isEmpty() && g.send_toggle.contains(pos)) {
+                if (event->type() == QEvent::MouseButtonRelease) request_toggle_screenshot(index.row());
+                return true;
+            }
             const bool on_delete = g.delete_button.contains(pos);
             const bool on_variable = _model->row(index.row()).typed_text && g.variable_button.contains(pos);
             const bool on_secret = _model->row(index.row()).can_be_secret && g.secret_button.contains(pos);

@@ -55,6 +55,15 @@ public:
     void request_join(int index);
     void set_join_callback(std::function<void(int index)> on_join) { _on_join = std::move(on_join); }
 
+    // The row's picture: the camera toggle (C) and the large view (Enter, a
+    // double click on the thumbnail), through the owner.
+    void request_toggle_screenshot(int index);
+    void request_view_screenshot(int index);
+    void set_screenshot_callbacks(std::function<void(int index)> on_toggle, std::function<void(int index)> on_view) {
+        _on_toggle_screenshot = std::move(on_toggle);
+        _on_view_screenshot = std::move(on_view);
+    }
+
     int row_count() const;
     QString count_text() const;
     bool showing_empty_text() const;
@@ -72,6 +81,8 @@ private:
     VariableCallback _on_variable_change;
     std::function<void(int index)> _on_mark_secret;
     std::function<void(int index)> _on_join;
+    std::function<void(int index)> _on_toggle_screenshot;
+    std::function<void(int index)> _on_view_screenshot;
     Recording* _recording = nullptr;
     QLabel* _count = nullptr;
     QStackedWidget* _stack = nullptr;

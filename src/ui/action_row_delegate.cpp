@@ -26,6 +26,22 @@ void draw_button(QPainter& p, const QRect& rect, const QString& text, const QFon
     p.drawText(rect, Qt::AlignCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 6));
 }
 
+// A camera, struck through when the picture stays here.
+void draw_camera(QPainter& p, const QRect& box, bool on, bool hover) {
+    fill_rounded(p, box, 3, QColor(hover ? VARIABLE_BUTTON_HOVER_COLOR : THUMBNAIL_FRAME_COLOR));
+    const QColor ink(on ? TEXT_PRIMARY : DANGER_COLOR);
+    const QRectF body(box.left() + 5, box.top() + 5, box.width() - 10, box.height() - 8);
+    p.setPen(QPen(ink, 1.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(body, 1.5, 1.5);
+    p.drawRect(QRectF(body.center().x() - 2.5, body.top() - 2, 5, 2));
+    p.drawEllipse(body.center(), body.height() / 3.2, body.height() / 3.2);
+    if (!on) {
+        p.setPen(QPen(ink, 1.8));
+        p.drawLine(QPointF(box.left() + 4, box.bottom() - 2), QPointF(box.right() - 3, box.top() + 3));
+    }
+}
+
 // Draws `text` wrapped at the column's width from `top`, never below
 // `bottom`; returns where the next line starts.
 int draw_wrapped(QPainter& p, const QRect& column, int top, int bottom, const QString& text, const QFont& font,
@@ -54,6 +70,7 @@ RowGeometry ActionRowDelegate::geometry(const QRect& item) {
     g.secret_button = QRect(g.delete_button.left() - 4 - 62, g.delete_button.top(), 62, 26);
     g.variable_button = QRect(buttons.right() - 60 + 1, g.delete_button.bottom() + 1 + 2 + 2, 60, 24);
     g.join_button = QRect(g.variable_button.left() - 4 - 62, g.variable_button.top(), 62, 24);
+    g.send_toggle = QRect(g.thumbnail_frame.right() + 1 - 24, g.thumbnail_frame.bottom() + 1 - 18, 24, 18);
     const int info_left = g.thumbnail_frame.right() + 1 + 8;
     g.info = QRect(info_left, g.row.top() + 6, std::max(0, buttons.left() - 4 - info_left), ROW_HEIGHT - 12);
     return g;
@@ -83,11 +100,15 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const ThumbnailCache::Lookup thumb = _thumbnails.lookup(data.screenshot_path);
     if (thumb.state == ThumbnailCache::State::Ready) {
         p.drawImage(g.thumbnail, thumb.image);
+        // A picture kept from the model is dimmed.
+        if (!data.send_screenshot) p.fillRect(g.thumbnail, QColor(0, 0, 0, 150));
     } else {
         p.setFont(ui_font(FontRole::Ui, 22));
         p.setPen(QColor(THUMBNAIL_EMPTY_COLOR));
         p.drawText(g.thumbnail_frame, Qt::AlignCenter, QStringLiteral("IMG"));
     }
+
+    if (!data.screenshot_path.isEmpty()) draw_camera(p, g.send_toggle, data.send_screenshot, hovered(g.send_toggle));
 
     static const QFont description_font = ui_font(FontRole::Ui, 12, true);
     static const QFont small_font = ui_font(FontRole::Ui, 10);

@@ -23,6 +23,7 @@ struct RowGeometry {
     QRect variable_button;  // 60 x 24 (typed text only)
     QRect secret_button;    // 62 x 26, left of the delete button (typed text in clear only)
     QRect join_button;      // 62 x 24, left of the variable button (typing with a neighbour only)
+    QRect send_toggle;      // 24 x 18, the camera in the thumbnail's corner (rows with a picture)
 };
 
 class ActionRowDelegate : public QStyledItemDelegate {

@@ -233,6 +233,8 @@ void RecorderApp::build_layout() {
         [this](int index, const std::string& name, bool join) { _handle_variable_change(index, name, join); });
     _action_list->set_secret_callback([this](int index) { _handle_mark_secret(index); });
     _action_list->set_join_callback([this](int index) { _handle_join_text(index); });
+    _action_list->set_screenshot_callbacks([this](int index) { _handle_toggle_screenshot(index); },
+                                           [this](int index) { _handle_view_screenshot(index); });
     column->addWidget(_action_list, 1);
     column->addSpacing(10);
     _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });

@@ -102,6 +102,9 @@ public:
     void _handle_mark_secret(int index);
     // The run of typing around the action becomes one typed text.
     void _handle_join_text(int index);
+    void _handle_toggle_screenshot(int index);
+    void _handle_view_screenshot(int index);
+    void _apply_screenshot_choices(int index, bool send, std::vector<PixelRect> cover);
     // Said on the status line and in the overlay (any thread).
     void _on_recording_notice(std::string notice);
     void _handle_delete_action(int index);

@@ -40,6 +40,7 @@
 #include "ui/progress_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/recording_overlay.h"
+#include "ui/screenshot_dialog.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
@@ -410,6 +411,42 @@ void RecorderApp::_handle_join_text(int index) {
     _update_generate_button();
     _set_status(QStringLiteral("Texto juntado na ação %1: \"%2\"").arg(run->first + 1).arg(qs(*text)),
                 QColor(SUCCESS_COLOR));
+    save_after_edit();
+}
+
+void RecorderApp::_handle_toggle_screenshot(int index) {
+    if (_is_recording || _finishing || !_current.get()) return;
+    const ActionPtr action = _current.get()->action_at(static_cast<std::size_t>(std::max(index, 0)));
+    if (action) _apply_screenshot_choices(index, !action->send_screenshot, action->cover);
+}
+
+void RecorderApp::_handle_view_screenshot(int index) {
+    if (_is_recording || _finishing || !_current.get()) return;
+    const ActionPtr action = _current.get()->action_at(static_cast<std::size_t>(std::max(index, 0)));
+    if (!action || action->screenshot_path.empty()) return;
+    auto* dialog = new ScreenshotDialog(this, qs(action->screenshot_path), {action->send_screenshot, action->cover},
+                                        QStringLiteral("Ação %1: %2").arg(index + 1).arg(qs(action_line(*action))));
+    connect(dialog, &QDialog::finished, this, [this, dialog, action] {
+        // The list may have changed under the dialog: the action decides.
+        const auto& choices = dialog->result();
+        if (!choices || !_current.holds(action)) return;
+        const auto actions = _current.get()->actions();
+        const auto at = std::find(actions.begin(), actions.end(), action) - actions.begin();
+        _apply_screenshot_choices(static_cast<int>(at), choices->send, choices->cover);
+    });
+    dialog->show();  // application modal, set by the dialog
+}
+
+void RecorderApp::_apply_screenshot_choices(int index, bool send, std::vector<PixelRect> cover) {
+    const std::size_t covered = cover.size();
+    if (!_current.set_screenshot_choices(index, send, std::move(cover))) return;
+    refresh_recording_actions(index);
+    QString said = send ? QStringLiteral("Captura da ação %1 será enviada").arg(index + 1)
+                        : QStringLiteral("Captura da ação %1 não será enviada").arg(index + 1);
+    if (send && covered > 0)
+        said += covered == 1 ? QStringLiteral(", com 1 área coberta")
+                             : QStringLiteral(", com %1 áreas cobertas").arg(covered);
+    _set_status(said, QColor(SUCCESS_COLOR));
     save_after_edit();
 }
 

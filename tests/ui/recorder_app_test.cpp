@@ -24,12 +24,14 @@
 #include "ui/action_row_delegate.h"
 #include "ui/progress_dialog.h"
 #include "ui/recording_overlay.h"
+#include "ui/screenshot_dialog.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
 #include "ui/variable_dialog.h"
 #include "ui_fixtures.h"
 #include "utils/atomic_file.h"
+#include "utils/image_utils.h"
 #include "utils/text.h"
 
 namespace ombrix::ui {
@@ -503,6 +505,72 @@ TEST_F(RecorderAppTest, TheVariableDialogOnAPieceOffersTheJoinedText) {
     EXPECT_FALSE(window->recording()->action_at(0)->is_variable);
 }
 
+// The row's camera (C, or a click on it) keeps a picture from the model
+// and gives it back; Enter opens it large, where a drag covers an area and
+// "Salvar" keeps it. Each is an edit: in the file, undone with Ctrl+Z.
+TEST_F(RecorderAppTest, ScreenshotChoicesAreEditsOfTheRow) {
+    const fs::path picture = dir / "captura.png";
+    write_file_atomically(picture, *encode_png(Image{400, 300, 3, std::vector<std::uint8_t>(400 * 300 * 3, 255)}));
+    open_recording(2, "");
+    const fs::path file = dir / "gravacao.json";
+    Json doc = Json::parse(*read_file(file));
+    for (auto& action : doc["actions"]) action["screenshot_path"] = picture.string();
+    write_file_atomically(file, doc.dump());
+    modal.answers.push_back(QString::fromStdString(file.string()));
+    window->_open_recording();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
+    const auto saved_action = [&](int i) { return Json::parse(*read_file(file))["actions"][i]; };
+
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(1));
+    QTest::keyClick(rows, Qt::Key_C);
+    EXPECT_FALSE(window->recording()->action_at(1)->send_screenshot);
+    EXPECT_EQ(saved_action(1)["send_screenshot"], false);
+    EXPECT_EQ(status()->text(), QStringLiteral("Captura da ação 2 não será enviada"));
+    EXPECT_TRUE(window->action_list()
+                    ->model()
+                    .data(window->action_list()->model().index(1), Qt::AccessibleDescriptionRole)
+                    .toString()
+                    .contains(QStringLiteral("Enviar captura: não")));
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(saved_action(1).contains("send_screenshot"));
+    const QRect item = rows->visualRect(window->action_list()->model().index(0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, ActionRowDelegate::geometry(item).send_toggle.center());
+    EXPECT_FALSE(window->recording()->action_at(0)->send_screenshot);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+
+    // Enter: the picture large; a drag over its left half covers it.
+    QTest::keyClick(rows, Qt::Key_Return);
+    ScreenshotDialog* dialog = nullptr;
+    WAIT_UNTIL((dialog = find_top_level<ScreenshotDialog>()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* send = dialog->findChild<QCheckBox*>("sendScreenshotCheck");
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isChecked());
+    send->click();
+    CoverCanvas* canvas = dialog->canvas();
+    const QRectF area = canvas->picture_area();
+    ASSERT_FALSE(area.isEmpty());
+    QTest::mousePress(canvas, Qt::LeftButton, {}, area.topLeft().toPoint() + QPoint(1, 1));
+    QTest::mouseMove(canvas, QPoint(static_cast<int>(area.center().x()), static_cast<int>(area.bottom()) - 1));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {},
+                        QPoint(static_cast<int>(area.center().x()), static_cast<int>(area.bottom()) - 1));
+    ASSERT_EQ(canvas->cover().size(), 1u);
+    EXPECT_NEAR(canvas->cover()[0].width, 200, 8);
+    EXPECT_NEAR(canvas->cover()[0].height, 300, 8);
+    dialog->findChild<QPushButton*>("saveButton")->click();
+    WAIT_UNTIL(find_top_level<ScreenshotDialog>() == nullptr);
+    EXPECT_TRUE(window->recording()->action_at(0)->send_screenshot);
+    ASSERT_EQ(saved_action(0)["cover"].size(), 1u);
+    EXPECT_EQ(status()->text(), QStringLiteral("Captura da ação 1 será enviada, com 1 área coberta"));
+    EXPECT_EQ(read_file(picture)->size(),
+              encode_png(Image{400, 300, 3, std::vector<std::uint8_t>(400 * 300 * 3, 255)})->size());
+    ASSERT_EQ(active_rows(), rows);  // back from the dialog
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(saved_action(0).contains("cover"));
+}
+
 // The keyboard stays on the row the user was on across every edit: after
 // a delete the next row (or the last), after a variable, undo or redo the
 // same place; Down then goes on from there.
@@ -626,6 +694,13 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     joining.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&joining));
     check(&joining, "variable dialog offering the joined text");
+    const fs::path picture = dir / "grande.png";
+    write_file_atomically(picture, *encode_png(Image{800, 450, 3, std::vector<std::uint8_t>(800 * 450 * 3, 90)}));
+    ScreenshotDialog shot(window.get(), QString::fromStdString(picture.string()), {true, {{10, 10, 100, 50}}},
+                          QStringLiteral("Ação 12: [CLK] Click \"Salvar e continuar\" (710, 360)"));
+    shot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shot));
+    check(&shot, "screenshot dialog");
 
     RecordingOverlay overlay(nullptr, {}, {}, {}, {});
     overlay.show();
