@@ -176,6 +176,12 @@ int main(int argc, char** argv) {
         },
         [&] { return grab_and_close_modal(out / "screenshot-dialog.png"); },
         [&] {
+            config.ANTHROPIC_API_KEY.set("sk-ant-api03-exemplo");
+            window._review_sending();
+            return true;
+        },
+        [&] { return grab_and_close_modal(out / "send-review-dialog.png"); },
+        [&] {
             auto* progress = new ProgressDialog(&window);
             progress->set_message(QStringLiteral("Enviando para Claude (claude-opus-4-6)..."));
             progress->open();

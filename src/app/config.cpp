@@ -52,6 +52,7 @@ const std::vector<SettingInfo>& setting_infos() {
         {"PLATFORM_AUTH_EMAIL", K::Text, true, S::EnvFile},
         {"CAPTURE_CLIPBOARD", K::Boolean, false, S::None},
         {"VALIDATE_FIELD_VALUES", K::Boolean, false, S::None},
+        {"REVIEW_BEFORE_GENERATE", K::Boolean, false, S::None},
     };
     return infos;
 }
@@ -109,6 +110,7 @@ std::optional<std::string> Config::value_text(std::string_view name) const {
     if (name == "SCREENSHOT_QUALITY") return std::to_string(SCREENSHOT_QUALITY.get());
     if (name == "CAPTURE_CLIPBOARD") return CAPTURE_CLIPBOARD.get() ? "true" : "false";
     if (name == "VALIDATE_FIELD_VALUES") return VALIDATE_FIELD_VALUES.get() ? "true" : "false";
+    if (name == "REVIEW_BEFORE_GENERATE") return REVIEW_BEFORE_GENERATE.get() ? "true" : "false";
     return std::nullopt;
 }
 

@@ -95,6 +95,9 @@ public:
     Setting<std::string> PLATFORM_AUTH_EMAIL{_lock, ""};
     Setting<bool> CAPTURE_CLIPBOARD{_lock, false};
     Setting<bool> VALIDATE_FIELD_VALUES{_lock, true};
+    // "Revisar o envio antes de gerar": every generation shows what it
+    // will send first. Off: the generation goes at once.
+    Setting<bool> REVIEW_BEFORE_GENERATE{_lock, false};
 
     // Start-up: loads .env into the environment, reads every setting from
     // its variable or default, fills empty secrets from the credential store

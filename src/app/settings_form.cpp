@@ -25,6 +25,7 @@ SettingsForm load_settings_form(const Config& config) {
     form.recordings_dir = config.RECORDINGS_DIR.get();
     form.capture_clipboard = config.CAPTURE_CLIPBOARD.get();
     form.validate_field_values = config.VALIDATE_FIELD_VALUES.get();
+    form.review_before_generate = config.REVIEW_BEFORE_GENERATE.get();
     form.screenshot_format = std::string(
         equals_ignoring_ascii_case(config.SCREENSHOT_FORMAT.get(), "png") ? FORMAT_PNG_CHOICE : FORMAT_JPEG_CHOICE);
     form.platform_url = config.PLATFORM_API_URL.get();
@@ -36,6 +37,7 @@ void apply_settings_form(Config& config, const SettingsForm& form) {
     config.CLAUDE_MODEL.set(form.model);
     config.CAPTURE_CLIPBOARD.set(form.capture_clipboard);
     config.VALIDATE_FIELD_VALUES.set(form.validate_field_values);
+    config.REVIEW_BEFORE_GENERATE.set(form.review_before_generate);
     config.SCREENSHOT_FORMAT.set(form.screenshot_format.find("PNG") != std::string::npos ? "png" : "jpeg");
     config.PLATFORM_API_URL.set(std::string(utf8_trim(form.platform_url)));
     if (const std::string_view dir = utf8_trim(form.recordings_dir); !dir.empty())

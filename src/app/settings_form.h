@@ -30,6 +30,7 @@ struct SettingsForm {
     std::string recordings_dir;
     bool capture_clipboard = false;
     bool validate_field_values = true;
+    bool review_before_generate = false;
     std::string screenshot_format;  // the format menu's text
     std::string platform_url;
 };

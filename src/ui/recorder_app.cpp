@@ -34,6 +34,7 @@
 #include "ui/progress_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/recording_overlay.h"
+#include "ui/script_controller.h"
 #include "ui/script_editor.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
@@ -199,13 +200,18 @@ void RecorderApp::build_layout() {
     set_look(_record_button, "danger");
     _generate_button = new QPushButton(QStringLiteral("Gerar Script"));
     _generate_button->setObjectName("generateButton");
+    // What goes to the model, shown before it goes.
+    _review_button = new QPushButton(QStringLiteral("Revisar envio"));
+    _review_button->setObjectName("reviewButton");
+    _review_button->setToolTip(QStringLiteral("Mostra o que será enviado ao modelo antes de gerar"));
+    set_look(_review_button, "secondary");
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(6);
-    for (QPushButton* b : {_record_button, _generate_button}) {
-        b->setFont(ui_font(FontRole::Ui, 13, true));
+    for (QPushButton* b : {_record_button, _generate_button, _review_button}) {
+        b->setFont(ui_font(FontRole::Ui, b == _review_button ? 11 : 13, b != _review_button));
         b->setFixedHeight(38);
         b->setAccessibleName(b->text());
-        buttons->addWidget(b, 1);
+        buttons->addWidget(b, b == _review_button ? 0 : 1);
     }
     card_column->addLayout(buttons);
 
@@ -238,6 +244,12 @@ void RecorderApp::build_layout() {
     column->addWidget(_action_list, 1);
     column->addSpacing(10);
     _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });
+    _scripts = new ScriptController(
+        _services, _current,
+        {this, _generate_button, _script_editor,
+         [this](const QString& text, const QColor& color) { _set_status(text, color); }, [this] { _open_settings(); },
+         [this] { return std::pair(_name->text().toStdString(), _description->text().toStdString()); }},
+        this);
     column->addWidget(_script_editor, 1);
     root->addWidget(content, 1);
 
@@ -246,6 +258,19 @@ void RecorderApp::build_layout() {
     connect(settings_button, &QPushButton::clicked, this, &RecorderApp::_open_settings);
     connect(_record_button, &QPushButton::clicked, this, &RecorderApp::_start_recording);
     connect(_generate_button, &QPushButton::clicked, this, &RecorderApp::_generate_script);
+    connect(_review_button, &QPushButton::clicked, this, &RecorderApp::_review_sending);
+}
+
+void RecorderApp::_generate_script() {
+    _scripts->generate();
+}
+
+void RecorderApp::_review_sending() {
+    _scripts->review();
+}
+
+void RecorderApp::_upload_to_platform() {
+    _scripts->upload();
 }
 
 std::vector<std::uint64_t> RecorderApp::get_excluded_hwnds() const {
@@ -298,6 +323,7 @@ void RecorderApp::_update_generate_button() {
     const bool ready = _current.action_count() > 0;
     _generate_button->setEnabled(ready);
     set_look(_generate_button, ready ? "primary" : "muted");
+    _review_button->setEnabled(ready);
 }
 
 void RecorderApp::_sync_platform_client() {
@@ -308,7 +334,7 @@ void RecorderApp::_sync_platform_client() {
 void RecorderApp::show_recording_actions() {
     _action_list->set_actions(_current.get());
     _action_list->select_row(-1);  // another recording: no current row
-    _script_editor->set_stale(_script_serial != _current.serial());
+    _script_editor->set_stale(!_scripts->script_is_current());
 }
 
 void RecorderApp::refresh_recording_actions(std::optional<int> current_row) {

@@ -39,6 +39,7 @@ namespace ombrix::ui {
 class ActionListWidget;
 class ElidingLabel;
 class ProgressDialog;
+class ScriptController;
 class RecordingOverlay;
 class ScriptEditor;
 
@@ -84,6 +85,7 @@ public:
     void _open_recording();
     void _open_settings();
     void _generate_script();
+    void _review_sending();
     void _upload_to_platform();
     void _start_recording();
     void _attach_session();
@@ -141,10 +143,6 @@ protected:
 private:
     void build_layout();
     void _cache_hwnd();
-    void _on_generation_complete(ProgressDialog* dialog, const std::string& script);
-    void _on_generation_error(ProgressDialog* dialog, const std::string& error);
-    void _on_upload_complete(const std::string& automation_id);
-    void _on_upload_error(const std::string& error);
     void show_recording_actions();
     // The same recording after an edit: the current row stays, or becomes
     // `current_row`.
@@ -193,13 +191,13 @@ private:
     std::optional<std::filesystem::path> _left_journal;
     // The recording the script shown was generated from (CurrentRecording's
     // serial) and its variables then.
-    std::uint64_t _script_serial = 0;
-    std::vector<VariableBinding> _script_variables;
+    ScriptController* _scripts = nullptr;
 
     QLineEdit* _name = nullptr;
     QLineEdit* _description = nullptr;
     QPushButton* _record_button = nullptr;
     QPushButton* _generate_button = nullptr;
+    QPushButton* _review_button = nullptr;
     QLabel* _status = nullptr;
     ElidingLabel* _document_line = nullptr;
     ActionListWidget* _action_list = nullptr;

@@ -180,7 +180,10 @@ void SettingsDialog::_build() {
     add(_clipboard, 4);
     _validate = check(QStringLiteral("Validar campos após digitação (desativar p/ auto-complete)"), this);
     name_control(_validate, "validateCheck", _validate->text());
-    add(_validate, 12);
+    add(_validate, 4);
+    _review = check(QStringLiteral("Revisar o envio antes de gerar"), this);
+    name_control(_review, "reviewCheck", _review->text());
+    add(_review, 12);
 
     auto* format_label = field_label(QStringLiteral("Formato de screenshot:"), this);
     add(format_label, 2);
@@ -285,6 +288,7 @@ void SettingsDialog::_load() {
     _dir->setCursorPosition(0);  // a long path shows its start
     _clipboard->setChecked(form.capture_clipboard);
     _validate->setChecked(form.validate_field_values);
+    _review->setChecked(form.review_before_generate);
     _format->setCurrentIndex(_format->findText(qs(form.screenshot_format)));
     _url->setText(qs(form.platform_url));
     _show_status(sign_in_status(_config));
@@ -297,6 +301,7 @@ SettingsForm SettingsDialog::_form() const {
     form.recordings_dir = _dir->text().toStdString();
     form.capture_clipboard = _clipboard->isChecked();
     form.validate_field_values = _validate->isChecked();
+    form.review_before_generate = _review->isChecked();
     form.screenshot_format = _format->currentText().toStdString();
     form.platform_url = _url->text().toStdString();
     return form;

@@ -65,6 +65,7 @@ private:
     QPushButton* _browse_button = nullptr;
     QCheckBox* _clipboard = nullptr;
     QCheckBox* _validate = nullptr;
+    QCheckBox* _review = nullptr;
     QComboBox* _format = nullptr;
     QLineEdit* _url = nullptr;
     QPushButton* _sign_in = nullptr;

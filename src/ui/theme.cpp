@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QPalette>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
@@ -105,6 +106,10 @@ QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
 QPlainTextEdit[look="script"] {
     background: @SCRIPT_BACKGROUND_COLOR; color: @SCRIPT_TEXT_COLOR; border: 1px solid @SURFACE_COLOR; border-radius: 8px; padding: 4px;
+}
+
+QListWidget[look="pictures"] {
+    background: @LIST_BACKGROUND_COLOR; color: @TEXT_SECONDARY; border: none; border-radius: 8px;
 }
 
 QProgressBar[look="progress"] { background: @PROGRESS_TRACK_COLOR; border: none; border-radius: 3px; }
@@ -287,7 +292,19 @@ void center_over(QWidget* dialog, const QWidget* master) {
     if (!master) return;
     const QRect m = master->frameGeometry();
     const QSize size = dialog->frameGeometry().size();
-    dialog->move(m.x() + floor_half(m.width() - size.width()), m.y() + floor_half(m.height() - size.height()));
+    int x = m.x() + floor_half(m.width() - size.width());
+    int y = m.y() + floor_half(m.height() - size.height());
+    // A master partly off the screen would take the dialog with it: the
+    // dialog stays inside the screen's available area where it fits, and
+    // its title bar (its top left) is never outside it.
+    if (const QScreen* screen = master->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (size.width() <= area.width()) x = std::min(x, area.right() + 1 - size.width());
+        if (size.height() <= area.height()) y = std::min(y, area.bottom() + 1 - size.height());
+        x = std::max(x, area.left());
+        y = std::max(y, area.top());
+    }
+    dialog->move(x, y);
 }
 
 void center_over_master_later(QWidget* dialog, QWidget* master) {

@@ -26,7 +26,8 @@ PLATFORM_API_URL=https://env.example
 PLATFORM_JWT_TOKEN=
 PLATFORM_AUTH_EMAIL=
 CAPTURE_CLIPBOARD=false
-VALIDATE_FIELD_VALUES=true"
+VALIDATE_FIELD_VALUES=true
+REVIEW_BEFORE_GENERATE=false"
 check "settings lists every setting in order, secrets masked" test "$rc:$out" = "0:$expected"
 check "settings created the working directories" test -d "$HOME/.ombrix-recorder/screenshots" -a -d "$HOME/.ombrix-recorder/recordings"
 

@@ -26,6 +26,7 @@
 #include "ui/recording_overlay.h"
 #include "ui/screenshot_dialog.h"
 #include "ui/script_editor.h"
+#include "ui/send_review_dialog.h"
 #include "ui/settings_dialog.h"
 #include "ui/theme.h"
 #include "ui/variable_dialog.h"
@@ -571,6 +572,53 @@ TEST_F(RecorderAppTest, ScreenshotChoicesAreEditsOfTheRow) {
     EXPECT_FALSE(saved_action(0).contains("cover"));
 }
 
+// "Revisar envio" shows what will go: the recording as the model reads it,
+// the pictures that go and those kept back; its "Gerar Script" sends
+// exactly that body. With the setting on, "Gerar Script" shows it first,
+// and "Cancelar" sends nothing.
+TEST_F(RecorderAppTest, TheReviewShowsWhatIsSentAndSendsExactlyThat) {
+    const fs::path picture = dir / "captura.png";
+    write_file_atomically(picture, *encode_png(Image{400, 300, 3, std::vector<std::uint8_t>(400 * 300 * 3, 200)}));
+    const std::string shot = Json(picture.string()).dump();
+    open_recording(0, "");
+    const fs::path file = dir / "gravacao.json";
+    write_file_atomically(file, R"({"name": "Envio", "description": "CPF 123", "notas": "interno", "actions": [
+        {"type": "click", "x": 5, "y": 6, "screenshot_path": )" +
+                                    shot + R"(, "cover": [[0, 0, 50, 50]]},
+        {"type": "click", "x": 7, "y": 8, "screenshot_path": )" +
+                                    shot + R"(, "send_screenshot": false},
+        {"type": "type_text", "text": "Maria", "screenshot_path": "/nao/existe.png"}]})");
+    modal.answers.push_back(QString::fromStdString(file.string()));
+    window->_open_recording();
+    config.ANTHROPIC_API_KEY.set("sk-ant-test");
+    api.script({{200, answer(SCRIPT), {}, 0}});
+
+    child<QPushButton>("reviewButton")->click();
+    SendReviewDialog* dialog = nullptr;
+    WAIT_UNTIL((dialog = find_top_level<SendReviewDialog>()) != nullptr);
+    const SendReview review = dialog->review();
+    EXPECT_EQ(review.message.screenshots.size(), 1u);
+    EXPECT_EQ(review.message.recording_text.find("CPF 123"), std::string::npos);
+    EXPECT_EQ(review.message.recording_text.find("interno"), std::string::npos);
+    auto* left_out = dialog->findChild<QLabel*>("reviewLeftOut");
+    ASSERT_NE(left_out, nullptr);
+    EXPECT_EQ(left_out->text(), QStringLiteral("Não enviadas: ação 2 (retida por você); ação 3 (arquivo ausente ou "
+                                               "ilegível)."));
+    EXPECT_TRUE(api.received.empty());
+    dialog->findChild<QPushButton*>("reviewGenerateButton")->click();
+    WAIT_UNTIL(!window->generated_script().empty());
+    ASSERT_EQ(api.received.size(), 1u);
+    EXPECT_EQ(Json::parse(api.received[0].body), review.request_body());
+
+    config.REVIEW_BEFORE_GENERATE.set(true);
+    generate()->click();
+    WAIT_UNTIL((dialog = find_top_level<SendReviewDialog>()) != nullptr);
+    dialog->findChild<QPushButton*>("cancelButton")->click();
+    WAIT_UNTIL(find_top_level<SendReviewDialog>() == nullptr);
+    EXPECT_EQ(api.received.size(), 1u);
+    EXPECT_TRUE(generate()->isEnabled());
+}
+
 // The keyboard stays on the row the user was on across every edit: after
 // a delete the next row (or the last), after a variable, undo or redo the
 // same place; Down then goes on from there.
@@ -701,6 +749,18 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     shot.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&shot));
     check(&shot, "screenshot dialog");
+    Recording sending;
+    auto click = std::make_shared<RecordedAction>(ActionType::CLICK, 1.0);
+    click->screenshot_path = picture.string();
+    sending.add_action(click);
+    auto kept = std::make_shared<RecordedAction>(ActionType::CLICK, 2.0);
+    kept->screenshot_path = picture.string();
+    kept->send_screenshot = false;
+    sending.add_action(kept);
+    SendReviewDialog review(window.get(), review_sending(sending, "claude-opus-4-6"));
+    review.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&review));
+    check(&review, "send review dialog");
 
     RecordingOverlay overlay(nullptr, {}, {}, {}, {});
     overlay.show();

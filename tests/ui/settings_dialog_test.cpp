@@ -99,6 +99,10 @@ QString color_name(const QWidget* widget) {
 }
 
 TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
+    // The master reaches past the screen's right edge; the dialog centred
+    // over it does not, so nothing moves it back inside.
+    master.move(-150, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return master.frameGeometry().x() < 0; }, 2000));
     SettingsDialog dialog(config, oauth, &master);
     dialog.open();
     EXPECT_EQ(dialog.windowTitle(), "Configurações");
@@ -111,8 +115,8 @@ TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
 
     // (901 - 500) / 2 and (701 - 800) / 2, both rounded down; the frames
     // add the same margins to both.
-    const QPoint centred = master.frameGeometry().topLeft() + QPoint(200, -50);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().topLeft() == centred; }, 2000))
+    const auto centred = [&] { return master.frameGeometry().topLeft() + QPoint(200, -50); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().topLeft() == centred(); }, 2000))
         << dialog.x() << "," << dialog.y();
 
     EXPECT_EQ(dialog.grab().toImage().pixelColor(4, 4), QColor("#1a1a2e"));
@@ -121,6 +125,20 @@ TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
         EXPECT_FALSE(child<QWidget>(dialog, name)->accessibleName().isEmpty()) << name;
     EXPECT_EQ(child<QWidget>(dialog, "apiKeyEdit")->accessibleName(), "Chave da API Anthropic");
     EXPECT_EQ(child<QWidget>(dialog, "dirEdit")->accessibleName(), "Diretório de saída");
+}
+
+// A master partly off the screen does not take its dialogs with it: a
+// dialog that fits stays inside the screen's available area.
+TEST_F(SettingsDialogTest, DialogsStayOnTheScreenTheirMasterIsOn) {
+    const QRect area = master.screen()->availableGeometry();
+    master.setGeometry(area.right() - 200, area.bottom() - 150, 901, 701);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return master.x() > area.right() - 300; }, 2000));
+    QDialog dialog(&master);
+    dialog.resize(300, 200);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    center_over(&dialog, &master);
+    EXPECT_TRUE(area.contains(dialog.frameGeometry())) << dialog.x() << "," << dialog.y();
 }
 
 // Every element from top to bottom: its text (fields by their object name),
@@ -150,6 +168,7 @@ TEST_F(SettingsDialogTest, ElementsTextsAndSpacesFromTopToBottom) {
         {"Captura avançada:", 10, {}},
         {"Capturar clipboard (Ctrl+C/V) — pode conter dados sensíveis", 4, {}},
         {"Validar campos após digitação (desativar p/ auto-complete)", 4, {}},
+        {"Revisar o envio antes de gerar", 4, {}},
         {"Formato de screenshot:", 12, {}},
         {"#formatCombo", 2, {full, 36}},
         {"separator", 12, {full, 1}},
