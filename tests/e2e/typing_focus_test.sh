@@ -87,9 +87,15 @@ form_run() {
   wait "$form"
   check "$run: the form got everything" grep -qxF "maria|0042|$password" "$work/$run.form"
   no_piece_of "$run" "$password"
-  judge "$run" '
+  # Where the focus could not be confirmed in time (a loaded machine), the
+  # keys it left in doubt went to the secret side, as they must, and the
+  # recording said so: the branch code in clear is then a beginning of it.
+  local late=0
+  grep -q '^\[FIELD\] .*o foco não se confirmou a tempo' "$work/$run.err" && late=1
+  judge "$run" "late = $late"'
 texts = [a.get("text") for a in actions if a["type"] == "type_text" and "text" in a]
-ok("the typed texts are the user and the branch code: %r" % texts, texts == ["maria", "0042"])
+ok("the typed texts are the user and the branch code: %r%s" % (texts, " (focus late)" if late else ""),
+   texts == ["maria", "0042"] or (late and texts[:1] == ["maria"] and len(texts) <= 2 and "0042".startswith("".join(texts[1:]))))
 ok("then the password is a secret", [a["type"] for a in actions][-2:] == ["type_text", "press_keys"]
    and secret(actions[-2]))
 ok("no key names a character of it", all(a["keys"] in (["tab"], ["enter"]) for a in actions if a["type"] == "press_keys"))
