@@ -16,14 +16,15 @@ void fill_rounded(QPainter& p, const QRect& rect, int radius, const QColor& colo
     p.fillPath(path, color);
 }
 
-// A text too wide for its button (a long variable name) ends in "…"; the
-// row's tooltip and accessible description hold it whole.
+// A text too wide for its button is elided: a variable's name in the
+// middle, so that SENHA and SENHA_2 stay apart ("$  SEN…A_2"); the row's
+// tooltip and accessible description hold it whole.
 void draw_button(QPainter& p, const QRect& rect, const QString& text, const QFont& font, const QColor& background,
-                 const QColor& foreground) {
+                 const QColor& foreground, Qt::TextElideMode elide = Qt::ElideRight) {
     fill_rounded(p, rect, 4, background);
     p.setFont(font);
     p.setPen(foreground);
-    p.drawText(rect, Qt::AlignCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, rect.width() - 6));
+    p.drawText(rect, Qt::AlignCenter, p.fontMetrics().elidedText(text, elide, rect.width() - 6));
 }
 
 // A camera, struck through when the picture stays here.
@@ -155,7 +156,7 @@ void ActionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
                                   : data.is_variable         ? QColor(VARIABLE_BUTTON_MARKED_COLOR)
                                                              : QColor(VARIABLE_BUTTON_COLOR);
         draw_button(p, g.variable_button, variable_button_text(data), variable_font, background,
-                    QColor(data.is_variable ? WARNING_COLOR : TEXT_MUTED));
+                    QColor(data.is_variable ? WARNING_COLOR : TEXT_MUTED), Qt::ElideMiddle);
     }
     p.restore();
 }

@@ -1,13 +1,11 @@
 #include "ui/screenshot_dialog.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -240,10 +238,7 @@ ScreenshotDialog::ScreenshotDialog(QWidget* master, const QString& path, Screens
     update_texts();
 
     // As large as the picture wants, inside the screen the master is on.
-    const QScreen* screen = master ? master->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    resize(std::min(picture.isNull() ? 640 : picture.width() + 40, available.width() - 40),
-           std::min(picture.isNull() ? 300 : picture.height() + 190, available.height() - 60));
+    resize(fit_on_screen(master, picture.isNull() ? QSize(640, 300) : picture.size() + QSize(40, 190)));
     _send->setFocus();
     center_over_master_later(this, master ? master->window() : nullptr);
 }

@@ -1,12 +1,10 @@
 #include "ui/send_review_dialog.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -110,9 +108,7 @@ SendReviewDialog::SendReviewDialog(QWidget* master, SendReview review) : QDialog
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(go, &QPushButton::clicked, this, &QDialog::accept);
 
-    const QScreen* screen = master ? master->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1366, 768);
-    resize(std::min(760, available.width() - 40), std::min(640, available.height() - 60));
+    resize(fit_on_screen(master, QSize(760, 640)));
     go->setFocus();
     center_over_master_later(this, master ? master->window() : nullptr);
 }

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPalette>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStringList>
 #include <QStyle>
@@ -238,7 +241,35 @@ QString style_sheet() {
     return sheet;
 }
 
+namespace {
+
+// Enter presses the push button that has the keyboard focus, as Space
+// does, in every window; without it Enter went to a dialog's default
+// button, or nowhere.
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
 void apply_theme(QApplication& app) {
+    if (!app.property("_ombrix_enter_presses").toBool()) {
+        app.installEventFilter(new EnterPressesButtons(&app));
+        app.setProperty("_ombrix_enter_presses", true);
+    }
     init_theme_resources();
     app.setStyle(QStyleFactory::create("Fusion"));
     app.setPalette(dark_palette());
@@ -305,6 +336,15 @@ void center_over(QWidget* dialog, const QWidget* master) {
         y = std::max(y, area.top());
     }
     dialog->move(x, y);
+}
+
+QSize fit_on_screen(const QWidget* widget, QSize preferred) {
+    const QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return preferred;
+    constexpr int frame_width = 16, frame_height = 48;
+    const QSize room = screen->availableGeometry().size() - QSize(frame_width, frame_height);
+    return preferred.boundedTo(room.expandedTo(QSize(200, 150)));
 }
 
 void center_over_master_later(QWidget* dialog, QWidget* master) {

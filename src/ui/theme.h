@@ -114,6 +114,11 @@ QColor text_color(const QWidget* widget);
 // quotients are rounded down. Done 10 ms after the dialog is built, once its
 // size is known.
 void center_over_master_later(QWidget* dialog, QWidget* master);
+
+// `preferred` cut down to the available area of the screen `widget` is on
+// (its master's for a dialog not yet shown; the primary screen without
+// one), less room for the window manager's frame and title bar.
+QSize fit_on_screen(const QWidget* widget, QSize preferred);
 void center_over(QWidget* dialog, const QWidget* master);
 
 }  // namespace ombrix::ui

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -143,6 +145,34 @@ TEST(ThemeTest, EveryColourOfTheStyleSheetHasItsName) {
     EXPECT_FALSE(sheet.contains(QLatin1Char('@'))) << sheet.toStdString();
     // Longer names are not taken for shorter ones that begin them.
     EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton[look=\"primary\"]:hover { background: #2a6f9e; }")));
+}
+
+// Enter presses the focused push button, as Space does, also in a dialog
+// whose default button is another one; elsewhere Enter is left alone.
+TEST(ThemeTest, EnterPressesTheFocusedButton) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* entry = new QLineEdit;
+    auto* other = new QPushButton(QStringLiteral("Salvar"));
+    auto* focused = new QPushButton(QStringLiteral("Cancelar"));
+    for (QWidget* w : std::initializer_list<QWidget*>{entry, other, focused}) layout->addWidget(w);
+    // As in this program's dialogs: no button takes Enter by being default
+    // automatically, one is the dialog's default.
+    for (QPushButton* b : {other, focused}) b->setAutoDefault(false);
+    other->setDefault(true);
+    int pressed_other = 0, pressed_focused = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++pressed_other; });
+    QObject::connect(focused, &QPushButton::clicked, [&] { ++pressed_focused; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    focused->setFocus();
+    QTest::keyClick(focused, Qt::Key_Return);
+    QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(focused, Qt::Key_Space);
+    EXPECT_EQ(pressed_focused, 3);
+    EXPECT_EQ(pressed_other, 0);
+    QTest::keyClick(focused, Qt::Key_Return, Qt::ControlModifier);  // a chord is not a press
+    EXPECT_EQ(pressed_focused, 3);
 }
 
 TEST_F(RecorderAppTest, StartState) {
