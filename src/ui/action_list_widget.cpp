@@ -209,16 +209,7 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             _delegate->set_hover_point({});
             _view->viewport()->update();
             return false;
-        case QEvent::MouseButtonDblClick: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPoint pos = mouse->position().toPoint();
-            const QModelIndex index = _view->indexAt(pos);
-            if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
-            const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
-            if (!g.thumbnail_frame.contains(pos) || g.send_toggle.contains(pos)) return false;
-            request_view_screenshot(index.row());
-            return true;
-        }
+        case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -226,20 +217,26 @@ bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
             const QModelIndex index = _view->indexAt(pos);
             if (!index.isValid() || mouse->button() != Qt::LeftButton) return false;
             const RowGeometry g = ActionRowDelegate::geometry(_view->visualRect(index));
-            if (!_model->row(index.row()).screenshot_path.isEmpty() && g.send_toggle.contains(pos)) {
-                if (event->type() == QEvent::MouseButtonRelease) request_toggle_screenshot(index.row());
+            const ActionRowData& row_data = _model->row(index.row());
+            const bool on_camera = !row_data.screenshot_path.isEmpty() && g.send_toggle.contains(pos);
+            // A double click on the picture (not its camera) opens it large.
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                if (!g.thumbnail_frame.contains(pos) || on_camera) return on_camera;
+                request_view_screenshot(index.row());
                 return true;
             }
             const bool on_delete = g.delete_button.contains(pos);
-            const bool on_variable = _model->row(index.row()).typed_text && g.variable_button.contains(pos);
-            const bool on_secret = _model->row(index.row()).can_be_secret && g.secret_button.contains(pos);
-            const bool on_join = _model->row(index.row()).can_join && g.join_button.contains(pos);
-            if (!on_delete && !on_variable && !on_secret && !on_join) return false;
+            const bool on_variable = row_data.typed_text && g.variable_button.contains(pos);
+            const bool on_secret = row_data.can_be_secret && g.secret_button.contains(pos);
+            const bool on_join = row_data.can_join && g.join_button.contains(pos);
+            if (!on_camera && !on_delete && !on_variable && !on_secret && !on_join) return false;
             // A button takes its click on release; nothing of the row is used
             // after the request, which may rebuild the list.
             if (event->type() == QEvent::MouseButtonRelease) {
                 const int row = index.row();
-                if (on_delete)
+                if (on_camera)
+                    request_toggle_screenshot(row);
+                else if (on_delete)
                     request_delete(row);
                 else if (on_secret)
                     request_mark_secret(row);

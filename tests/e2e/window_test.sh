@@ -88,9 +88,8 @@ check "Down then goes on from the row the user was on" wait_for file_is '9.1 Non
 # Alt+F4: the window manager asks the window to close (WM_DELETE_WINDOW).
 xdotool windowactivate --sync "$id" key --clearmodifiers alt+F4
 rc=""
-for _ in $(seq 100); do
-  if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; break; fi
-  sleep 0.1
-done
+# Returns when the program has ended (or after 10 s, when it has not).
+timeout 10 tail --pid="$app" -f /dev/null
+if ! kill -0 "$app" 2>/dev/null; then wait "$app"; rc=$?; fi
 check "closing the window ends the program with status 0" test "$rc" = 0
 finish
