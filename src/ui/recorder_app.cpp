@@ -324,6 +324,7 @@ void RecorderApp::_update_generate_button() {
     _generate_button->setEnabled(ready);
     set_look(_generate_button, ready ? "primary" : "muted");
     _review_button->setEnabled(ready);
+    set_look(_review_button, ready ? "secondary" : "muted");
 }
 
 void RecorderApp::_sync_platform_client() {

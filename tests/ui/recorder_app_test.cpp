@@ -188,6 +188,9 @@ TEST_F(RecorderAppTest, StartState) {
     EXPECT_EQ(child<QPushButton>("settingsButton")->text(), QStringLiteral("\u2699"));
     EXPECT_FALSE(status()->isVisible());
     EXPECT_TRUE(window->action_list()->showing_empty_text());
+    // Nothing to send yet: "Revisar envio" is off and looks it, like "Gerar Script".
+    EXPECT_FALSE(child<QPushButton>("reviewButton")->isEnabled());
+    EXPECT_EQ(look_of(child<QPushButton>("reviewButton")), QStringLiteral("muted"));
     EXPECT_FALSE(generate()->isEnabled());
     EXPECT_EQ(look_of(generate()), QStringLiteral("muted"));
     EXPECT_EQ(child<QPushButton>("recordButton")->text(), QStringLiteral("Gravar"));
