@@ -66,6 +66,11 @@ ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on
     _view->setMouseTracking(true);
     _view->viewport()->installEventFilter(this);
     _view->installEventFilter(this);
+    // At least one whole row on a low screen; the empty text may then be
+    // cut at its margin.
+    const int one_row = ActionRowDelegate::ROW_HEIGHT + 2 * ActionRowDelegate::ROW_GAP + 2 * _view->frameWidth();
+    _view->setMinimumHeight(one_row);
+    _empty->setMinimumHeight(one_row);
     _stack->addWidget(_empty);
     _stack->addWidget(_view);
     layout->addWidget(_stack, 1);

@@ -13,10 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShortcut>
+#include <QShowEvent>
+#include <QSplitter>
 #include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -106,12 +110,11 @@ RecorderApp::RecorderApp(AppServices services, QWidget* parent)
       _current([config = &_services.config] { return utf8_path(config->RECORDINGS_DIR.get()); }) {
     setObjectName("mainWindow");
     setWindowTitle(QStringLiteral("Ombrix RPA Desktop Recorder v") + APP_VERSION);
-    resize(820, 720);
-    setMinimumSize(700, 600);
     setAttribute(Qt::WA_StyledBackground);
     const QString icon = QString::fromStdString(path_utf8(application_base_dir() / "assets" / "icon.ico"));
     if (QFile::exists(icon)) setWindowIcon(QIcon(icon));
     build_layout();
+    _fit_to_screen();
     // Text fields keep their own Ctrl+Z while they have the focus.
     const auto shortcut = [this](const QKeySequence& keys, void (RecorderApp::*command)()) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, command);
@@ -140,6 +143,7 @@ void RecorderApp::build_layout() {
     root->setSpacing(0);
 
     auto* header = new QFrame;
+    _header = header;
     header->setObjectName("header");
     set_look(header, "header");
     header->setFixedHeight(50);
@@ -163,6 +167,7 @@ void RecorderApp::build_layout() {
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
+    _column = column;
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(0);
 
@@ -181,8 +186,11 @@ void RecorderApp::build_layout() {
     QLabel* name_label = field_label(QStringLiteral("Nome:"));
     name_row->addWidget(name_label);
     name_row->addWidget(_name, 1);
-    card_column->addLayout(name_row);
-    card_column->addSpacing(4);
+    // One above the other; side by side in a low window (a small or scaled
+    // screen), where the height goes to the list and the script.
+    _name_fields = new QBoxLayout(QBoxLayout::TopToBottom);
+    _name_fields->setSpacing(4);
+    _name_fields->addLayout(name_row);
 
     _description = card_entry(QStringLiteral("Descrição breve da automação"), QStringLiteral("Descrição"));
     _description->setObjectName("descriptionEdit");
@@ -192,7 +200,8 @@ void RecorderApp::build_layout() {
     description_row->addWidget(description_label);
     description_row->addWidget(_description, 1);
     same_width({name_label, description_label});
-    card_column->addLayout(description_row);
+    _name_fields->addLayout(description_row);
+    card_column->addLayout(_name_fields);
     card_column->addSpacing(6);
 
     _record_button = new QPushButton(QStringLiteral("Gravar"));
@@ -241,8 +250,14 @@ void RecorderApp::build_layout() {
     _action_list->set_join_callback([this](int index) { _handle_join_text(index); });
     _action_list->set_screenshot_callbacks([this](int index) { _handle_toggle_screenshot(index); },
                                            [this](int index) { _handle_view_screenshot(index); });
-    column->addWidget(_action_list, 1);
-    column->addSpacing(10);
+    // The list and the script share what the screen leaves; the user moves
+    // the line between them.
+    _split = new QSplitter(Qt::Vertical);
+    _split->setObjectName("listScriptSplit");
+    _split->setChildrenCollapsible(false);
+    _split->setHandleWidth(10);
+    set_look(_split, "split");
+    _split->addWidget(_action_list);
     _script_editor = new ScriptEditor(_services.platform_client, [this] { _upload_to_platform(); });
     _scripts = new ScriptController(
         _services, _current,
@@ -250,7 +265,10 @@ void RecorderApp::build_layout() {
          [this](const QString& text, const QColor& color) { _set_status(text, color); }, [this] { _open_settings(); },
          [this] { return std::pair(_name->text().toStdString(), _description->text().toStdString()); }},
         this);
-    column->addWidget(_script_editor, 1);
+    _split->addWidget(_script_editor);
+    _split->setStretchFactor(0, 1);
+    _split->setStretchFactor(1, 1);
+    column->addWidget(_split, 1);
     root->addWidget(content, 1);
 
     _update_generate_button();
@@ -259,6 +277,39 @@ void RecorderApp::build_layout() {
     connect(_record_button, &QPushButton::clicked, this, &RecorderApp::_start_recording);
     connect(_generate_button, &QPushButton::clicked, this, &RecorderApp::_generate_script);
     connect(_review_button, &QPushButton::clicked, this, &RecorderApp::_review_sending);
+}
+
+void RecorderApp::_fit_to_screen() {
+    // 820 x 720 to start and 700 x 600 at least, where the screen has the
+    // room; on a smaller (or more scaled) screen, what it has.
+    const QSize room = fit_on_screen(this, {820, 720});
+    setMinimumSize(QSize(700, 600).boundedTo(room));
+    if (!isVisible()) {
+        resize(room);
+    } else if (width() > room.width() || height() > room.height()) {
+        resize(size().boundedTo(room));
+    }
+}
+
+void RecorderApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A low window keeps its height for the list and the script: the
+    // header and the margins are narrower, the name and the description
+    // share a line.
+    const bool low = event->size().height() < 600;
+    _header->setFixedHeight(low ? 40 : 50);
+    _column->setContentsMargins(16, low ? 4 : 8, 16, low ? 4 : 8);
+    _name_fields->setDirection(low ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    _name_fields->setSpacing(low ? 12 : 4);
+}
+
+void RecorderApp::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Moved to another screen: the sizes follow it.
+    if (QWindow* window = windowHandle(); window && !_follows_screen) {
+        _follows_screen = true;
+        connect(window, &QWindow::screenChanged, this, [this] { _fit_to_screen(); });
+    }
 }
 
 void RecorderApp::_generate_script() {

@@ -27,6 +27,8 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
+class QBoxLayout;
 
 namespace ombrix {
 class Config;
@@ -136,12 +138,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // While recording: tells the capture of every mouse press the
     // program's own windows get.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_layout();
+    void _fit_to_screen();
     void _cache_hwnd();
     void show_recording_actions();
     // The same recording after an edit: the current row stays, or becomes
@@ -202,6 +207,11 @@ private:
     ElidingLabel* _document_line = nullptr;
     ActionListWidget* _action_list = nullptr;
     ScriptEditor* _script_editor = nullptr;
+    QSplitter* _split = nullptr;
+    QBoxLayout* _name_fields = nullptr;
+    QWidget* _header = nullptr;
+    QBoxLayout* _column = nullptr;
+    bool _follows_screen = false;
 };
 
 }  // namespace ombrix::ui

@@ -99,6 +99,10 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     _text->setFont(ui_font(FontRole::Mono, 12));
     set_look(_text, "script");
     new RobotHighlighter(_text->document());  // owned by the document
+    // Three lines at least on a low screen (the style sheet's border and
+    // padding take 10 px).
+    _text->setMinimumHeight(3 * QFontMetrics(_text->font()).lineSpacing() +
+                            2 * qRound(_text->document()->documentMargin()) + 10);
     layout->addWidget(_text, 1);
     _warnings = new QLabel(this);
     _warnings->setObjectName(QStringLiteral("scriptWarnings"));

@@ -11,6 +11,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -97,15 +101,48 @@ QFrame* separator(QWidget* parent) {
 
 }  // namespace
 
+// The fields between the heading and the buttons: as tall as they need
+// where the dialog has the room, scrolling where the screen is too low.
+class SettingsDialog::FieldsArea : public QScrollArea {
+public:
+    explicit FieldsArea(QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize sizeHint() const override {
+        // QScrollArea's own hint stops at 24 lines of text. A wrapped text
+        // (the sign-in status) takes its height at the width it has.
+        if (!widget()) return {};
+        QSize hint = widget()->sizeHint();
+        if (widget()->hasHeightForWidth() && viewport()->width() > 0)
+            hint.setHeight(std::max(hint.height(), widget()->heightForWidth(viewport()->width())));
+        return hint;
+    }
+
+    QSize minimumSizeHint() const override {
+        // As wide as the fields need, so that only the height scrolls.
+        if (!widget()) return QScrollArea::minimumSizeHint();
+        return {widget()->minimumSizeHint().width(), std::min(widget()->sizeHint().height(), 120)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+};
+
 SettingsDialog::SettingsDialog(Config& config, OAuthClient& oauth, QWidget* master)
     : QDialog(master), _config(config), _oauth(oauth) {
     setWindowTitle(QStringLiteral("Configurações"));
     setWindowModality(Qt::ApplicationModal);
     set_look(this, "dialog");
     _build();
-    // 500 x 800, or larger when a text needs it with the font in use.
-    const QSize hint = layout()->sizeHint();
-    setFixedSize(std::max(500, hint.width()), std::max(800, hint.height()));
+    _fit_to_screen();
     _load();
     center_over_master_later(this, master);
 }
@@ -121,19 +158,36 @@ void SettingsDialog::done(int result) {
     QDialog::done(result);
 }
 
+void SettingsDialog::_fit_to_screen() {
+    // 500 x 800, or larger when a text needs it with the font in use; cut to
+    // the screen, where the fields scroll between the heading and the
+    // buttons.
+    fix_size_on_screen(this, {500, 800});
+}
+
 void SettingsDialog::_build() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 20, 24, 20);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setSpacing(0);
+
+    auto* heading = new QLabel(QStringLiteral("Configurações"), this);
+    heading->setFont(ui_font(FontRole::Ui, 18, true));
+    set_text_color(heading, QColor(TEXT_PRIMARY));
+    outer->addWidget(heading);
+    outer->addSpacing(16);
+
+    _fields = new FieldsArea(this);
+    _fields->setObjectName(QStringLiteral("settingsFields"));
+    auto* content = new QWidget(_fields);
+    content->setObjectName(QStringLiteral("settingsContent"));
+    content->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     const auto add = [&](QWidget* widget, int space_below, Qt::Alignment alignment = {}) {
         layout->addWidget(widget, 0, alignment);
         layout->addSpacing(space_below);
     };
-
-    auto* heading = new QLabel(QStringLiteral("Configurações"), this);
-    heading->setFont(ui_font(FontRole::Ui, 18, true));
-    set_text_color(heading, QColor(TEXT_PRIMARY));
-    add(heading, 16);
 
     auto* key_label = field_label(QStringLiteral("Chave da API Anthropic:"), this);
     add(key_label, 2);
@@ -241,9 +295,12 @@ void SettingsDialog::_build() {
     address_layout->addWidget(_address_hint);
     _address_row->setVisible(false);
     add(_address_row, 0);
+    _fields->setWidget(content);
+    outer->addWidget(_fields);
 
-    layout->addSpacing(8);
-    add(separator(this), 12);
+    outer->addSpacing(8);
+    outer->addWidget(separator(this));
+    outer->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -257,8 +314,8 @@ void SettingsDialog::_build() {
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         buttons->addWidget(b, 1);
     }
-    layout->addLayout(buttons);
-    layout->addStretch(1);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
 
     connect(_toggle_key, &QPushButton::clicked, this, [this] { _toggle_key_visibility(); });
     connect(_browse_button, &QPushButton::clicked, this, [this] { _browse(); });
@@ -403,6 +460,8 @@ void SettingsDialog::_show_address(const std::string& url, bool browser_started)
     _address->setCursorPosition(0);
     _address->setToolTip(_address->text());
     _address_row->setVisible(true);
+    // Below the fields on a low screen: brought into view.
+    QTimer::singleShot(0, this, [this] { _fields->ensureWidgetVisible(_address_row, 0, 0); });
     if (!browser_started)
         _show_status(
             {"Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.", StatusKind::Warning});

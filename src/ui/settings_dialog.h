@@ -41,7 +41,10 @@ public:
     void done(int result) override;
 
 private:
+    class FieldsArea;
+
     void _build();
+    void _fit_to_screen();
     void _load();
     SettingsForm _form() const;
     void _toggle_key_visibility();
@@ -58,6 +61,7 @@ private:
     bool _closed = false;
     bool _key_visible = false;
 
+    FieldsArea* _fields = nullptr;
     QLineEdit* _api_key = nullptr;
     QPushButton* _toggle_key = nullptr;
     QComboBox* _model = nullptr;

@@ -52,6 +52,8 @@ QDialog[look="dialog"], QFrame[look="dialog"] { background: @SURFACE_COLOR; }
 QFrame[look="progress"] { background: @ACCENT_COLOR; border: 1px solid @PRIMARY_COLOR; border-radius: 10px; }
 QFrame[look="separator"] { background: @ACCENT_COLOR; border: none; }
 QWidget[look="transparent"] { background: transparent; }
+QSplitter[look="split"]::handle { background: transparent; }
+QSplitter[look="split"]::handle:hover { background: @HOVER_COLOR; border-radius: 4px; }
 
 QPushButton { border: none; border-radius: 6px; padding: 0px 2px; }
 QPushButton[look="icon"] { background: transparent; color: @TEXT_SECONDARY; }
@@ -345,6 +347,14 @@ QSize fit_on_screen(const QWidget* widget, QSize preferred) {
     constexpr int frame_width = 16, frame_height = 48;
     const QSize room = screen->availableGeometry().size() - QSize(frame_width, frame_height);
     return preferred.boundedTo(room.expandedTo(QSize(200, 150)));
+}
+
+void fix_size_on_screen(QWidget* dialog, QSize preferred) {
+    if (QLayout* layout = dialog->layout()) {
+        layout->activate();
+        preferred = preferred.expandedTo(layout->sizeHint());
+    }
+    dialog->setFixedSize(fit_on_screen(dialog, preferred));
 }
 
 void center_over_master_later(QWidget* dialog, QWidget* master) {

@@ -119,6 +119,9 @@ void center_over_master_later(QWidget* dialog, QWidget* master);
 // (its master's for a dialog not yet shown; the primary screen without
 // one), less room for the window manager's frame and title bar.
 QSize fit_on_screen(const QWidget* widget, QSize preferred);
+// Fixes a dialog's size at `preferred`, or larger where its layout needs
+// more with the font in use, then cut to its screen as fit_on_screen does.
+void fix_size_on_screen(QWidget* dialog, QSize preferred);
 void center_over(QWidget* dialog, const QWidget* master);
 
 }  // namespace ombrix::ui

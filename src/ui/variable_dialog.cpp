@@ -21,8 +21,6 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name, con
     : QDialog(master) {
     setObjectName("variableDialog");
     setWindowTitle(QStringLiteral("Marcar como Variável"));
-    // The offer of the joined text takes one more line.
-    setFixedSize(400, joined_text ? 252 : 220);
     setWindowModality(Qt::ApplicationModal);
     setAttribute(Qt::WA_DeleteOnClose);
     set_look(this, "dialog");
@@ -111,7 +109,11 @@ VariableDialog::VariableDialog(QWidget* master, const QString& current_name, con
     }
     field->addLayout(buttons);
     layout->addLayout(field);
+    layout->addSpacing(12);
     layout->addStretch(1);
+    // The offer of the joined text takes one more line; a font taller than
+    // Segoe UI takes more height.
+    fix_size_on_screen(this, {400, joined_text ? 252 : 220});
 
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &VariableDialog::confirm);

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "../lib/fake_messages_api.h"
+#include "../lib/fake_platform.h"
 #include "app/config.h"
 #include "platform/memory_credential_store.h"
 #include "scripted_modal.h"
@@ -747,6 +750,14 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     generate_successfully();
     const auto check = [](QWidget* w, const char* what) {
         QApplication::processEvents();
+        // Placed on the screen's available area, frame and all (a dialog
+        // is centred a moment after it shows).
+        const QRect area = w->screen()->availableGeometry();
+        [[maybe_unused]] const bool placed = QTest::qWaitFor([&] { return area.contains(w->frameGeometry()); }, 2000);
+        EXPECT_TRUE(area.contains(w->frameGeometry()))
+            << what << " lies outside the screen's " << testing::describe_rect(area) << ": "
+            << testing::describe_rect(w->frameGeometry());
+        for (const auto& outside : testing::outside_parents(w)) ADD_FAILURE() << what << ": " << outside;
         const auto cut = testing::cut_texts(w);
         EXPECT_TRUE(cut.empty()) << what << " (" << font_family(FontRole::Ui).toStdString() << "):\n  " << [&] {
             std::string all;
@@ -755,10 +766,24 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
         }();
     };
     check(window.get(), "main window");
+    // The list shows a whole row at least, the script three lines.
+    const auto* rows = window->findChild<QListView*>("actionRows");
+    EXPECT_GE(rows->viewport()->height(), ActionRowDelegate::ROW_HEIGHT + 2 * ActionRowDelegate::ROW_GAP)
+        << "the list has no room";
+    const auto* script = window->findChild<QPlainTextEdit*>("scriptText");
+    EXPECT_GE(script->viewport()->height(), 3 * QFontMetrics(script->font()).lineSpacing()) << "the script has no room";
 
+    // During a sign-in without a browser: the address to open by hand, its
+    // hint and "Copiar endereço" are shown.
+    FakePlatform platform_site("unused");
+    oauth.set_url_opener([](const std::string&) { return false; });
+    oauth.timing = {3'000, 100};
     SettingsDialog settings(config, oauth, window.get());
     settings.open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.findChild<QLineEdit*>("urlEdit")->setText(QString::fromStdString(platform_site.url()));
+    settings.findChild<QPushButton*>("signInButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settings.findChild<QLineEdit*>("signInAddress")->isVisible(); }));
     check(&settings, "settings dialog");
 
     ProgressDialog progress(window.get(), QStringLiteral("Corrigindo o script com o resultado do dry run..."));

@@ -186,10 +186,15 @@ TEST_F(SettingsDialogTest, ElementsTextsAndSpacesFromTopToBottom) {
     for (QWidget* w : dialog.findChildren<QWidget*>()) {
         const bool element = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
                              qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || look_of(w) == "separator";
-        if (element && w->isVisible() && w->parentWidget() == &dialog) shown.push_back(w);
+        const QWidget* parent = w->parentWidget();
+        const bool own = parent == &dialog || parent->objectName() == "settingsContent";
+        if (element && w->isVisible() && own) shown.push_back(w);
     }
-    std::sort(shown.begin(), shown.end(),
-              [](QWidget* a, QWidget* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    // In the dialog's coordinates, the scrolling fields included.
+    const auto place = [&](QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    std::sort(shown.begin(), shown.end(), [&](QWidget* a, QWidget* b) {
+        return std::pair(place(a).y(), place(a).x()) < std::pair(place(b).y(), place(b).x());
+    });
     ASSERT_EQ(shown.size(), expected.size());
     int previous_bottom = 0;
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -199,8 +204,9 @@ TEST_F(SettingsDialogTest, ElementsTextsAndSpacesFromTopToBottom) {
         if (auto* label = qobject_cast<QLabel*>(w)) text = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(w)) text = button->text();
         EXPECT_EQ(text, item.text) << i;
+        const QRect at = place(w);
         if (item.space_above >= 0) {
-            EXPECT_EQ(w->y() - previous_bottom, item.space_above) << text.toStdString();
+            EXPECT_EQ(at.y() - previous_bottom, item.space_above) << text.toStdString();
         }
         if (item.size.width() > 0) {
             EXPECT_EQ(w->width(), item.size.width()) << text.toStdString();
@@ -208,9 +214,9 @@ TEST_F(SettingsDialogTest, ElementsTextsAndSpacesFromTopToBottom) {
         if (item.size.height() > 0) {
             EXPECT_EQ(w->height(), item.size.height()) << text.toStdString();
         }
-        EXPECT_GE(w->x(), 24) << text.toStdString();
-        EXPECT_LE(w->geometry().right() + 1, 500 - 24) << text.toStdString();
-        previous_bottom = std::max(previous_bottom, w->geometry().bottom() + 1);
+        EXPECT_GE(at.x(), 24) << text.toStdString();
+        EXPECT_LE(at.right() + 1, 500 - 24) << text.toStdString();
+        previous_bottom = std::max(previous_bottom, at.bottom() + 1);
     }
     EXPECT_LE(previous_bottom, 800 - 20) << "the content does not fit";
     EXPECT_EQ(child<QPushButton>(dialog, "saveButton")->x() - child<QPushButton>(dialog, "cancelButton")->x(),

@@ -6,6 +6,7 @@
 // left out.
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStyle>
@@ -56,6 +57,28 @@ inline std::vector<std::string> cut_texts(QWidget* root) {
             out.push_back(describe_widget(w, text) + ": needs " + std::to_string(needed_width) + "x" +
                           std::to_string(needed_height) + ", has " + std::to_string(w->width()) + "x" +
                           std::to_string(w->height()));
+    }
+    return out;
+}
+
+inline std::string describe_rect(const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" + std::to_string(r.x()) + "+" +
+           std::to_string(r.y());
+}
+
+// One line per visible control of `root` that reaches outside the widget
+// it sits in: a button or field partly off its dialog cannot be used. A
+// scroll area's content is larger than its view on purpose.
+inline std::vector<std::string> outside_parents(QWidget* root) {
+    std::vector<std::string> out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (!w->isVisibleTo(root) || !parent || w->isWindow()) continue;
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent)
+            continue;
+        if (!parent->rect().contains(w->geometry()))
+            out.push_back(describe_widget(w, QString()) + " at " + describe_rect(w->geometry()) + " outside " +
+                          describe_widget(parent, QString()) + " of " + describe_rect(parent->rect()));
     }
     return out;
 }
