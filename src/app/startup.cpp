@@ -65,7 +65,8 @@ void start_up() {
     // The browser (and anything else started here) sees none of the
     // settings: a .env may hold the API key and the platform's token.
     hide_from_children(env_name_is_ours);
-    application.oauth_client.set_url_opener([](const std::string& url) { return open_url(url); });
+    application.oauth_client.set_url_opener(
+        [](const std::string& url, const std::function<void()>& on_failed) { return open_url(url, on_failed); });
     application.platform_client.configure(application.config.PLATFORM_API_URL.get(),
                                           application.config.PLATFORM_JWT_TOKEN.get());
 }

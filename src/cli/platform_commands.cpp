@@ -49,11 +49,16 @@ int command_login(const std::vector<std::string>& args, std::ostream& out, std::
         },
         // While this thread waits for the outcome below, the attempt's
         // thread is the only one writing.
-        [&err](const std::string& url, bool browser_started) {
-            err << "Abra este endereço no navegador para entrar:\n"
-                << escape_control_characters(url) << "\n"
-                << (browser_started ? "Se o navegador não abrir, copie o endereço e abra-o manualmente.\n"
-                                    : "Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.\n");
+        [&err](const std::string& url, OAuthClient::Browser browser) {
+            if (browser == OAuthClient::Browser::Failed) {
+                err << "O navegador não abriu: copie o endereço acima.\n";
+            } else {
+                err << "Abra este endereço no navegador para entrar:\n"
+                    << escape_control_characters(url) << "\n"
+                    << (browser == OAuthClient::Browser::Started
+                            ? "Se o navegador não abrir, copie o endereço e abra-o manualmente.\n"
+                            : "Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.\n");
+            }
             err.flush();
         });
     const Outcome outcome = result.get();

@@ -10,7 +10,7 @@
 
 namespace ombrix {
 
-bool open_system_browser(const std::string& url);  // in the backend
+bool open_system_browser(const std::string& url, ChildFailed on_failed);  // in the backend
 
 namespace {
 
@@ -24,7 +24,8 @@ void hide_from_children(std::function<bool(std::string_view name)> hidden) {
     hidden_names = std::move(hidden);
 }
 
-bool start_detached_child(const std::string& program, const std::vector<std::string>& arguments) {
+bool start_detached_child(const std::string& program, const std::vector<std::string>& arguments,
+                          ChildFailed on_failed) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     {
         std::lock_guard guard(hidden_lock);
@@ -33,20 +34,16 @@ bool start_detached_child(const std::string& program, const std::vector<std::str
                 if (hidden_names(name.toStdString())) environment.remove(name);
         }
     }
-    QStringList words;
-    for (const auto& argument : arguments) words << QString::fromStdString(argument);
-    QProcess process;
-    process.setProgram(QString::fromStdString(program));
-    process.setArguments(words);
-    process.setProcessEnvironment(environment);
-    return process.startDetached();
+    std::vector<std::string> entries;
+    for (const QString& entry : environment.toStringList()) entries.push_back(entry.toStdString());
+    return spawn_child(program, arguments, entries, std::move(on_failed));
 }
 
-bool open_url(const std::string& url) {
+bool open_url(const std::string& url, ChildFailed on_failed) {
     const std::string browser = get_env("BROWSER").value_or("");
-    if (browser.empty()) return open_system_browser(url);
+    if (browser.empty()) return open_system_browser(url, std::move(on_failed));
     QStringList words = QProcess::splitCommand(QString::fromStdString(browser));
-    if (words.isEmpty()) return open_system_browser(url);
+    if (words.isEmpty()) return open_system_browser(url, std::move(on_failed));
     const QString target = QString::fromStdString(url);
     bool placed = false;
     for (QString& word : words) {
@@ -59,7 +56,7 @@ bool open_url(const std::string& url) {
     const QString program = words.takeFirst();
     std::vector<std::string> arguments;
     for (const QString& word : words) arguments.push_back(word.toStdString());
-    return start_detached_child(program.toStdString(), arguments);
+    return start_detached_child(program.toStdString(), arguments, std::move(on_failed));
 }
 
 }  // namespace ombrix

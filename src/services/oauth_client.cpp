@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -265,6 +266,43 @@ std::string login_url(const std::string& platform, const std::string& callback) 
     return url->get<std::string>();
 }
 
+// What the address callback hears of the browser: Started or NotStarted
+// once, then Failed when the browser's command fails, whichever comes
+// first, and nothing once the attempt is over.
+class BrowserNotice {
+public:
+    explicit BrowserNotice(OAuthClient::AddressCallback on_address) : _on_address(std::move(on_address)) {}
+
+    void announce(const std::string& url, bool started) {
+        std::lock_guard guard(_lock);
+        if (!_on_address) return;
+        _on_address(url, started ? OAuthClient::Browser::Started : OAuthClient::Browser::NotStarted);
+        _announced = true;
+        if (_failed_early) _on_address(url, OAuthClient::Browser::Failed);
+    }
+
+    void browser_failed(const std::string& url) {
+        diagnostic_line("[OAUTH] The browser's command failed");
+        std::lock_guard guard(_lock);
+        if (_closed || !_on_address) return;
+        if (!_announced) {
+            _failed_early = true;
+            return;
+        }
+        _on_address(url, OAuthClient::Browser::Failed);
+    }
+
+    void close() {
+        std::lock_guard guard(_lock);
+        _closed = true;
+    }
+
+private:
+    std::mutex _lock;
+    OAuthClient::AddressCallback _on_address;
+    bool _announced = false, _failed_early = false, _closed = false;
+};
+
 }  // namespace
 
 void OAuthClient::set_url_opener(UrlOpener opener) {
@@ -298,6 +336,13 @@ std::string OAuthClient::_extract_email(const std::string& token) {
 void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallback& on_success,
                            const ErrorCallback& on_error, const AddressCallback& on_address) const {
     const std::string platform = without_trailing_slashes(platform_url);
+    // A browser's failure is told only while this attempt runs, and after
+    // its address.
+    const auto notice = std::make_shared<BrowserNotice>(on_address);
+    const struct Closing {
+        std::shared_ptr<BrowserNotice> notice;
+        ~Closing() { notice->close(); }
+    } closing{notice};
     std::string token;
     // Made first: on a thread that Qt did not start, the event loop brings
     // the thread's event dispatcher, without which the servers would never
@@ -315,9 +360,9 @@ void OAuthClient::_do_auth(const std::string& platform_url, const SuccessCallbac
         const std::string url = login_url(platform, callback);
 
         diagnostic_line("[OAUTH] Opening browser, callback on port " + std::to_string(port));
-        const bool started = _open_url && _open_url(url);
+        const bool started = _open_url && _open_url(url, [notice, url] { notice->browser_failed(url); });
         if (!started) diagnostic_line("[OAUTH] No browser could be started");
-        if (on_address) on_address(url, started);
+        notice->announce(url, started);
 
         using namespace std::chrono;
         const auto deadline = steady_clock::now() + milliseconds(timing.limit_ms);

@@ -14,12 +14,18 @@ public:
     using SuccessCallback = std::function<void(const std::string& token, const std::string& email)>;
     using ErrorCallback = std::function<void(const std::string& message)>;
     // Opens the address in the browser; false when no browser could be
-    // started.
-    using UrlOpener = std::function<bool(const std::string& url)>;
+    // started. `on_failed` is called (on any thread, at most once) when the
+    // browser's command was started but ended in failure.
+    using UrlOpener = std::function<bool(const std::string& url, const std::function<void()>& on_failed)>;
+    enum class Browser {
+        Started,     // handed to a browser
+        NotStarted,  // no browser could be started
+        Failed,      // the browser's command ended in failure (after Started)
+    };
     // The sign-in address once it is known and handed to the browser, and
-    // whether a browser could be started: the user can always open it by
-    // hand.
-    using AddressCallback = std::function<void(const std::string& url, bool browser_started)>;
+    // what became of the browser: the user can always open it by hand.
+    // Failed may follow Started while the attempt waits, never after it.
+    using AddressCallback = std::function<void(const std::string& url, Browser browser)>;
 
     // Starts one attempt on a background thread that never holds the
     // program at exit, and returns at once. Exactly one of the success and

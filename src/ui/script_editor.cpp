@@ -61,20 +61,6 @@ QPushButton* make_button(QWidget* parent, const char* name, const QString& label
 }
 
 // A single-shot timer that puts the button's present label back.
-QTimer* label_restorer(QPushButton* button) {
-    auto* timer = new QTimer(button);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(FEEDBACK_MS);
-    QObject::connect(timer, &QTimer::timeout, button, [button, label = button->text()] { button->setText(label); });
-    return timer;
-}
-
-void confirm(QPushButton* button, QTimer* restorer, const QString& text) {
-    button->setText(text);
-    restorer->start();
-}
-
 }  // namespace
 
 ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_upload, QWidget* parent)
@@ -114,8 +100,8 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     _warnings->setVisible(false);
     layout->addWidget(_warnings);
 
-    _copy_feedback = label_restorer(_copy_button);
-    _export_feedback = label_restorer(_export_button);
+    _copy_feedback = label_restorer(_copy_button, FEEDBACK_MS);
+    _export_feedback = label_restorer(_export_button, FEEDBACK_MS);
     connect(_copy_button, &QPushButton::clicked, this, &ScriptEditor::copy_script);
     connect(_export_button, &QPushButton::clicked, this, &ScriptEditor::export_script);
     connect(_upload_button, &QPushButton::clicked, this, &ScriptEditor::press_upload);
@@ -213,7 +199,7 @@ void ScriptEditor::show_text(const QString& text) {
 void ScriptEditor::copy_script() {
     if (_script.isEmpty()) return;
     QGuiApplication::clipboard()->setText(_script);
-    confirm(_copy_button, _copy_feedback, COPIED);
+    confirm_on_button(_copy_button, _copy_feedback, COPIED);
 }
 
 QString export_file_name(const QString& recording_name) {
@@ -262,7 +248,7 @@ bool ScriptEditor::write_export(const QString& path, const QString& content) {
                              QStringLiteral("Erro ao exportar script:\n") + QString::fromUtf8(e.what()), {});
         return false;
     }
-    confirm(_export_button, _export_feedback, EXPORTED);
+    confirm_on_button(_export_button, _export_feedback, EXPORTED);
     return true;
 }
 

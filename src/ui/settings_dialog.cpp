@@ -36,6 +36,7 @@ constexpr const char* SIGN_IN_TEXT = "Autenticar com Office 365";
 constexpr const char* SHOW_KEY_TEXT = "Mostrar chave";
 constexpr const char* HIDE_KEY_TEXT = "Ocultar chave";
 constexpr const char* COPY_ADDRESS_TEXT = "Copiar endereço";
+constexpr const char* COPIED_TEXT = "\u2714  Copiado!";
 
 // A field's label; the field it names takes the label's text, without the
 // colon, as its accessible name.
@@ -228,7 +229,24 @@ void SettingsDialog::_build() {
 
     add(separator(this), 10);
 
-    add(field_label(QStringLiteral("Captura avançada:"), this), 4);
+    // These choices last until the program closes; the dialog says so.
+    const auto with_note = [&](QLabel* label, const char* note_text, const char* name, int space_below) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addWidget(label);
+        row->addStretch(1);
+        auto* note = new QLabel(QString::fromUtf8(note_text), this);
+        note->setObjectName(QLatin1String(name));
+        note->setFont(ui_font(FontRole::Ui, 10));
+        note->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        set_text_color(note, QColor(TEXT_MUTED));
+        row->addWidget(note);
+        layout->addLayout(row);
+        layout->addSpacing(space_below);
+        return note;
+    };
+    auto* capture_label = field_label(QStringLiteral("Captura avançada:"), this);
+    QLabel* capture_note = with_note(capture_label, "valem até fechar o programa", "captureSessionNote", 4);
     _clipboard = check(QStringLiteral("Capturar clipboard (Ctrl+C/V) — pode conter dados sensíveis"), this);
     name_control(_clipboard, "clipboardCheck", _clipboard->text());
     add(_clipboard, 4);
@@ -238,14 +256,17 @@ void SettingsDialog::_build() {
     _review = check(QStringLiteral("Revisar o envio antes de gerar"), this);
     name_control(_review, "reviewCheck", _review->text());
     add(_review, 12);
+    // Read with each box by a screen reader.
+    for (QCheckBox* box : {_clipboard, _validate, _review}) box->setAccessibleDescription(capture_note->text());
 
     auto* format_label = field_label(QStringLiteral("Formato de screenshot:"), this);
-    add(format_label, 2);
+    QLabel* format_note = with_note(format_label, "vale até fechar o programa", "formatSessionNote", 2);
     _format = menu(this);
     _format->setObjectName(QStringLiteral("formatCombo"));
     _format->addItem(qs(FORMAT_JPEG_CHOICE));
     _format->addItem(qs(FORMAT_PNG_CHOICE));
     label_field(format_label, _format);
+    _format->setAccessibleDescription(format_note->text());
     add(_format, 12);
 
     add(separator(this), 10);
@@ -283,6 +304,12 @@ void SettingsDialog::_build() {
     _copy_address = button(QString::fromUtf8(COPY_ADDRESS_TEXT), "secondary", 11, false, _address_row);
     name_control(_copy_address, "copyAddressButton", _copy_address->text());
     _copy_address->setFixedHeight(FIELD_HEIGHT);
+    // Wide enough for its label and for the confirmation it shows.
+    const QFontMetrics copy_metrics(_copy_address->font());
+    _copy_address->setMinimumWidth(std::max(copy_metrics.horizontalAdvance(_copy_address->text()),
+                                            copy_metrics.horizontalAdvance(QString::fromUtf8(COPIED_TEXT))) +
+                                   24);
+    _copy_feedback = label_restorer(_copy_address, 1500);
     address_line->addWidget(_address, 1);
     address_line->addWidget(_copy_address);
     address_layout->addLayout(address_line);
@@ -320,8 +347,10 @@ void SettingsDialog::_build() {
     connect(_toggle_key, &QPushButton::clicked, this, [this] { _toggle_key_visibility(); });
     connect(_browse_button, &QPushButton::clicked, this, [this] { _browse(); });
     connect(_sign_in, &QPushButton::clicked, this, [this] { _start_sign_in(); });
-    connect(_copy_address, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(_address->text()); });
+    connect(_copy_address, &QPushButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(_address->text());
+        confirm_on_button(_copy_address, _copy_feedback, QString::fromUtf8(COPIED_TEXT));
+    });
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_save_button, &QPushButton::clicked, this, [this] { _save(); });
 }
@@ -439,9 +468,9 @@ void SettingsDialog::_start_sign_in() {
                 _show_status({message, StatusKind::Error});
             });
         },
-        [this](const std::string& address, bool browser_started) {
-            post_to_ui(this, [this, address, browser_started] {
-                if (!_closed) _show_address(address, browser_started);
+        [this](const std::string& address, OAuthClient::Browser browser) {
+            post_to_ui(this, [this, address, browser] {
+                if (!_closed) _show_address(address, browser);
             });
         });
 }
@@ -453,7 +482,7 @@ void SettingsDialog::_sign_in_finished() {
     _address->clear();
 }
 
-void SettingsDialog::_show_address(const std::string& url, bool browser_started) {
+void SettingsDialog::_show_address(const std::string& url, OAuthClient::Browser browser) {
     // Only while the attempt it belongs to still waits.
     if (_sign_in->isEnabled()) return;
     _address->setText(qs(url));
@@ -462,9 +491,13 @@ void SettingsDialog::_show_address(const std::string& url, bool browser_started)
     _address_row->setVisible(true);
     // Below the fields on a low screen: brought into view.
     QTimer::singleShot(0, this, [this] { _fields->ensureWidgetVisible(_address_row, 0, 0); });
-    if (!browser_started)
+    if (browser == OAuthClient::Browser::NotStarted)
         _show_status(
             {"Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.", StatusKind::Warning});
+    // Started, and gone at once with a failure: "Abrindo navegador..." would
+    // be waiting for nothing.
+    if (browser == OAuthClient::Browser::Failed)
+        _show_status({"O navegador não abriu: copie o endereço abaixo", StatusKind::Warning});
 }
 
 namespace {

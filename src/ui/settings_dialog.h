@@ -7,16 +7,18 @@
 
 #include <QDialog>
 
+#include "services/oauth_client.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace ombrix {
 
 class Config;
-class OAuthClient;
 struct SettingsForm;
 struct StatusLine;
 
@@ -52,7 +54,7 @@ private:
     void _save();
     void _start_sign_in();
     void _sign_in_finished();
-    void _show_address(const std::string& url, bool browser_started);
+    void _show_address(const std::string& url, OAuthClient::Browser browser);
     void _show_status(const StatusLine& line);
 
     Config& _config;
@@ -78,6 +80,7 @@ private:
     QWidget* _address_row = nullptr;
     QLineEdit* _address = nullptr;
     QPushButton* _copy_address = nullptr;
+    QTimer* _copy_feedback = nullptr;
     QLabel* _address_hint = nullptr;
     QPushButton* _cancel = nullptr;
     QPushButton* _save_button = nullptr;

@@ -357,6 +357,20 @@ void fix_size_on_screen(QWidget* dialog, QSize preferred) {
     dialog->setFixedSize(fit_on_screen(dialog, preferred));
 }
 
+QTimer* label_restorer(QPushButton* button, int ms) {
+    auto* timer = new QTimer(button);
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(ms);
+    QObject::connect(timer, &QTimer::timeout, button, [button, label = button->text()] { button->setText(label); });
+    return timer;
+}
+
+void confirm_on_button(QPushButton* button, QTimer* restorer, const QString& text) {
+    button->setText(text);
+    restorer->start();
+}
+
 void center_over_master_later(QWidget* dialog, QWidget* master) {
     QPointer<QWidget> d(dialog), m(master);
     QTimer::singleShot(10, dialog, [d, m] {

@@ -11,6 +11,8 @@
 #include <QString>
 
 class QApplication;
+class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace ombrix::ui {
@@ -123,5 +125,11 @@ QSize fit_on_screen(const QWidget* widget, QSize preferred);
 // more with the font in use, then cut to its screen as fit_on_screen does.
 void fix_size_on_screen(QWidget* dialog, QSize preferred);
 void center_over(QWidget* dialog, const QWidget* master);
+
+// A feedback on a button ("✔  Copiado!"): confirm_on_button shows `text`,
+// and the timer that label_restorer gives puts the button's present label
+// back `ms` later.
+QTimer* label_restorer(QPushButton* button, int ms);
+void confirm_on_button(QPushButton* button, QTimer* restorer, const QString& text);
 
 }  // namespace ombrix::ui

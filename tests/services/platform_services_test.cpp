@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "../lib/loopback_server.h"
 #include "models/json.h"
 #include "platform/socket_owner.h"
+#include "platform/url_opener.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
 #include "utils/diagnostics.h"
@@ -53,7 +57,7 @@ Result sign_in(const std::string& platform, const std::function<void(const std::
     client.timing = timing;
     Result result;
     std::vector<std::thread> browsers;
-    client.set_url_opener([&](const std::string& url) {
+    client.set_url_opener([&](const std::string& url, const std::function<void()>&) {
         result.opened.push_back(url);
         browsers.emplace_back(browse, url);
         return true;
@@ -69,6 +73,31 @@ Result sign_in(const std::string& platform, const std::function<void(const std::
     if (answered) answered();
     for (auto& b : browsers) b.join();
     return result;
+}
+
+// The browser's command as a real process: one that starts and then fails
+// is told (after it ran, with none of the hidden names in its environment);
+// one that cannot start is refused at once.
+TEST(UrlOpenerTest, ABrowserCommandThatFailsIsTold) {
+    const std::string seen = ::testing::TempDir() + "browser-env-" + std::to_string(getpid());
+    ::setenv("OMBRIX_TEST_HIDDEN", "segredo", 1);
+    hide_from_children([](std::string_view name) { return name == "OMBRIX_TEST_HIDDEN"; });
+    ::setenv("BROWSER", ("sh -c \"env > " + seen + "; exit 3\" sh").c_str(), 1);
+    std::promise<void> failed;
+    auto told = failed.get_future();
+    EXPECT_TRUE(open_url("http://localhost:1/login", [&] { failed.set_value(); }));
+    ASSERT_EQ(told.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::ifstream written(seen);
+    const std::string environment{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+    EXPECT_NE(environment.find("BROWSER="), std::string::npos) << environment;
+    EXPECT_EQ(environment.find("OMBRIX_TEST_HIDDEN"), std::string::npos) << environment;
+
+    ::setenv("BROWSER", "/nao/existe/navegador", 1);
+    EXPECT_FALSE(open_url("http://localhost:1/login", [] { ADD_FAILURE() << "told of a command that never ran"; }));
+    ::unsetenv("BROWSER");
+    ::unsetenv("OMBRIX_TEST_HIDDEN");
+    hide_from_children({});
+    std::remove(seen.c_str());
 }
 
 TEST(SignInTest, BrowserBringsTheTokenBack) {

@@ -776,7 +776,7 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     // During a sign-in without a browser: the address to open by hand, its
     // hint and "Copiar endereço" are shown.
     FakePlatform platform_site("unused");
-    oauth.set_url_opener([](const std::string&) { return false; });
+    oauth.set_url_opener([](const std::string&, const std::function<void()>&) { return false; });
     oauth.timing = {3'000, 100};
     SettingsDialog settings(config, oauth, window.get());
     settings.open();

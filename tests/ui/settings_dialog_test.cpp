@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "../lib/fake_platform.h"
 #include "app/config.h"
@@ -125,6 +126,11 @@ TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
         EXPECT_FALSE(child<QWidget>(dialog, name)->accessibleName().isEmpty()) << name;
     EXPECT_EQ(child<QWidget>(dialog, "apiKeyEdit")->accessibleName(), "Chave da API Anthropic");
     EXPECT_EQ(child<QWidget>(dialog, "dirEdit")->accessibleName(), "Diretório de saída");
+    // Choices that last until the program closes say so, to the eye and to
+    // a screen reader.
+    EXPECT_EQ(child<QWidget>(dialog, "formatCombo")->accessibleDescription(), "vale até fechar o programa");
+    for (const char* name : {"clipboardCheck", "validateCheck", "reviewCheck"})
+        EXPECT_EQ(child<QWidget>(dialog, name)->accessibleDescription(), "valem até fechar o programa") << name;
 }
 
 // A master partly off the screen does not take its dialogs with it: a
@@ -166,10 +172,12 @@ TEST_F(SettingsDialogTest, ElementsTextsAndSpacesFromTopToBottom) {
         {"...", -1, {40, 36}},  // same row
         {"separator", 12, {full, 1}},
         {"Captura avançada:", 10, {}},
+        {"valem até fechar o programa", -1, {}},  // same row, at the right
         {"Capturar clipboard (Ctrl+C/V) — pode conter dados sensíveis", 4, {}},
         {"Validar campos após digitação (desativar p/ auto-complete)", 4, {}},
         {"Revisar o envio antes de gerar", 4, {}},
         {"Formato de screenshot:", 12, {}},
+        {"vale até fechar o programa", -1, {}},
         {"#formatCombo", 2, {full, 36}},
         {"separator", 12, {full, 1}},
         {"Integração com Plataforma:", 10, {}},
@@ -459,11 +467,14 @@ struct Browser {
     std::mutex lock;
     std::optional<std::string> url;
     bool started = true;  // whether the browser "could be started"
+    bool fails = false;   // started, then its command fails at once
 
     OAuthClient::UrlOpener opener() {
-        return [this](const std::string& opened) {
+        return [this](const std::string& opened, const std::function<void()>& on_failed) {
             std::lock_guard guard(lock);
             url = opened;
+            // As a command that is gone before the opener returns.
+            if (started && fails) std::thread(on_failed).join();
             return started;
         };
     }
@@ -520,8 +531,11 @@ TEST_P(SignInTest, SuccessStoresTheTokenAndShowsWhoSignedIn) {
     EXPECT_TRUE(address->isReadOnly());
     EXPECT_EQ(child<QLabel>(dialog, "signInAddressHint")->text(),
               "Se o navegador não abrir, copie o endereço e abra-o manualmente.");
-    click(child<QPushButton>(dialog, "copyAddressButton"));
+    auto* copy = child<QPushButton>(dialog, "copyAddressButton");
+    click(copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), *browser.url);
+    EXPECT_EQ(copy->text(), "\u2714  Copiado!");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copy->text() == "Copiar endereço"; }, 5000));
     EXPECT_EQ(status->text(), "Abrindo navegador...");
     browser.follow_redirects();
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10'000));
@@ -579,11 +593,20 @@ TEST_F(SettingsDialogTest, FailedSignInShowsThePlatformsMessageAndChangesNothing
 
 // No browser could be started: the dialog says so at once and keeps
 // waiting for the address to be opened by hand.
-TEST_F(SettingsDialogTest, WithoutABrowserTheAddressIsShownAtOnce) {
+struct NoBrowserCase {
+    const char* name;
+    bool started;
+    const char* status;
+};
+
+class NoBrowserTest : public SettingsDialogTest, public ::testing::WithParamInterface<NoBrowserCase> {};
+
+TEST_P(NoBrowserTest, TheAddressIsShownAtOnce) {
     const std::string token = jwt(R"({"email":"ana@ex.com"})");
     FakePlatform platform(token);
     Browser browser;
-    browser.started = false;
+    browser.started = GetParam().started;
+    browser.fails = true;
     oauth.set_url_opener(browser.opener());
     oauth.timing = {20'000, 200};
     SettingsDialog dialog(config, oauth, &master);
@@ -592,12 +615,22 @@ TEST_F(SettingsDialogTest, WithoutABrowserTheAddressIsShownAtOnce) {
     auto* status = child<QLabel>(dialog, "signInStatus");
     click(child<QPushButton>(dialog, "signInButton"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return child<QLineEdit>(dialog, "signInAddress")->isVisible(); }, 10'000));
-    EXPECT_EQ(status->text(), "Não foi possível abrir o navegador: copie o endereço e abra-o manualmente.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status->text() == QString::fromUtf8(GetParam().status); }, 10'000))
+        << status->text().toStdString();
     EXPECT_EQ(color_name(status), "#ff9800");
     browser.follow_redirects();  // the user opened it by hand
     ASSERT_TRUE(QTest::qWaitFor([&] { return config.PLATFORM_JWT_TOKEN.get() == token; }, 10'000));
     EXPECT_TRUE(status->text().startsWith("Autenticado como ana@ex.com"));
 }
+
+// No browser could be started; or its command started and failed at once
+// (told before the opener returned: still after the address).
+INSTANTIATE_TEST_SUITE_P(
+    Browser, NoBrowserTest,
+    ::testing::Values(NoBrowserCase{"NotStarted", false,
+                                    "Não foi possível abrir o navegador: copie o endereço e abra-o manualmente."},
+                      NoBrowserCase{"FailedAtOnce", true, "O navegador não abriu: copie o endereço abaixo"}),
+    [](const ::testing::TestParamInfo<NoBrowserCase>& param) { return std::string(param.param.name); });
 
 // A success after the dialog was closed (and maybe destroyed) still keeps
 // the token, touches no widget and persists nothing.
