@@ -1,12 +1,19 @@
 #include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFocusFrame>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
+#include <QPen>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +27,8 @@
 #include <cstring>
 #include <iterator>
 #include <vector>
+
+#include "ui/accessible_names.h"
 
 // The style sheet's pictures live in a resource of this static library,
 // which has to be registered by hand.
@@ -265,13 +274,62 @@ protected:
     }
 };
 
+// A 2 px frame just outside the control that the keyboard reached (Tab,
+// a shortcut, a window opening on it): drawn beside the control, so no
+// size or layout changes with the focus. A click on a control does not
+// show it; the frame follows the control as it moves and hides with it.
+class FocusRing : public QFocusFrame {
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(FOCUS_RING_COLOR), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
+class FocusRings : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->isWindow() || qobject_cast<QFocusFrame*>(widget)) return false;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool framed = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
+                            qobject_cast<QComboBox*>(widget);
+        if (!framed || reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) {
+            if (_ring) _ring->setWidget(nullptr);
+            return false;
+        }
+        if (!_ring) {
+            _ring = new FocusRing(widget->window());
+            _ring->setObjectName(QStringLiteral("focusRing"));
+        }
+        _ring->setWidget(widget);
+        _ring->show();
+        return false;
+    }
+
+private:
+    QPointer<FocusRing> _ring;
+};
+
 }  // namespace
 
 void apply_theme(QApplication& app) {
     if (!app.property("_ombrix_enter_presses").toBool()) {
         app.installEventFilter(new EnterPressesButtons(&app));
+        app.installEventFilter(new FocusRings(&app));
         app.setProperty("_ombrix_enter_presses", true);
     }
+    install_accessible_names();
     init_theme_resources();
     app.setStyle(QStyleFactory::create("Fusion"));
     app.setPalette(dark_palette());

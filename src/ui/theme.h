@@ -49,6 +49,8 @@ inline constexpr const char* FIELD_BASE_COLOR = "#0f1a2e";
 inline constexpr const char* BEVEL_MIDLIGHT_COLOR = "#22223a";
 inline constexpr const char* BEVEL_MID_COLOR = "#16162a";
 inline constexpr const char* SHADOW_COLOR = "#000000";
+// The 2 px frame around the control that has the keyboard's focus.
+inline constexpr const char* FOCUS_RING_COLOR = "#7fc8ff";
 
 // The recording overlay.
 inline constexpr const char* OVERLAY_TITLE_COLOR = "#16213e";

@@ -178,6 +178,37 @@ TEST(ThemeTest, EnterPressesTheFocusedButton) {
     EXPECT_EQ(pressed_focused, 3);
 }
 
+// The control the keyboard reaches gets a 2 px frame in the focus colour
+// just outside it, without changing any size; a click does not show it.
+TEST(ThemeTest, TheKeyboardFocusIsFramed) {
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* entry = new QLineEdit;
+    auto* button = new QPushButton(QStringLiteral("Salvar"));
+    layout->addWidget(entry);
+    layout->addWidget(button);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    const QSize button_size = button->size();
+    entry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    auto* ring = dialog.findChild<QWidget*>("focusRing");
+    ASSERT_NE(ring, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->isVisible(); }, 2000));
+    EXPECT_TRUE(ring->geometry().contains(button->geometry()));
+    EXPECT_GT(ring->width(), button->width());
+    EXPECT_EQ(button->size(), button_size);
+    const QImage picture = dialog.grab().toImage();
+    const QPoint edge(button->geometry().center().x(), ring->geometry().top() + 1);
+    EXPECT_EQ(picture.pixelColor(edge * picture.devicePixelRatio()), QColor(FOCUS_RING_COLOR));
+
+    QTest::mouseClick(entry, Qt::LeftButton);
+    ASSERT_TRUE(entry->hasFocus());
+    EXPECT_FALSE(ring->isVisible());
+}
+
 TEST_F(RecorderAppTest, StartState) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Ombrix RPA Desktop Recorder v1.0.28032026"));
     EXPECT_EQ(window->size(), QSize(820, 720));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -126,6 +127,19 @@ TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
         EXPECT_FALSE(child<QWidget>(dialog, name)->accessibleName().isEmpty()) << name;
     EXPECT_EQ(child<QWidget>(dialog, "apiKeyEdit")->accessibleName(), "Chave da API Anthropic");
     EXPECT_EQ(child<QWidget>(dialog, "dirEdit")->accessibleName(), "Diretório de saída");
+    // A screen reader hears the combo boxes by their labels, their choice as
+    // the value.
+    for (const auto& [name, label] :
+         {std::pair("modelCombo", "Modelo Claude"), std::pair("formatCombo", "Formato de screenshot")}) {
+        auto* combo = child<QComboBox>(dialog, name);
+        QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(combo);
+        ASSERT_NE(spoken, nullptr);
+        EXPECT_EQ(spoken->role(), QAccessible::ComboBox);
+        EXPECT_EQ(spoken->text(QAccessible::Name), label);
+        EXPECT_EQ(spoken->text(QAccessible::Value), combo->currentText());
+        ASSERT_NE(spoken->actionInterface(), nullptr);
+        EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    }
     // Choices that last until the program closes say so, to the eye and to
     // a screen reader.
     EXPECT_EQ(child<QWidget>(dialog, "formatCombo")->accessibleDescription(), "vale até fechar o programa");

@@ -73,7 +73,8 @@ inline std::vector<std::string> outside_parents(QWidget* root) {
     std::vector<std::string> out;
     for (QWidget* w : root->findChildren<QWidget*>()) {
         QWidget* parent = w->parentWidget();
-        if (!w->isVisibleTo(root) || !parent || w->isWindow()) continue;
+        // The focus frame is drawn just outside its control on purpose.
+        if (!w->isVisibleTo(root) || !parent || w->isWindow() || w->objectName() == "focusRing") continue;
         if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent)
             continue;
         if (!parent->rect().contains(w->geometry()))
