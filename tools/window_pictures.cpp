@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
     set_modal(&modal);
 
     RecorderApp window(AppServices{config, platform, oauth, [] { return GeneratorOptions{}; }});
-    window.move(200, 100);
+    // At the available area's top left: the window is as large as the
+    // screen lets it be, and the pictures show it whole.
+    if (const QScreen* screen = window.screen()) window.move(screen->availableGeometry().topLeft());
     window.show();
 
     QPointer<RecordingOverlay> overlay;

@@ -162,8 +162,18 @@ void SettingsDialog::done(int result) {
 void SettingsDialog::_fit_to_screen() {
     // 500 x 800, or larger when a text needs it with the font in use; cut to
     // the screen, where the fields scroll between the heading and the
-    // buttons.
-    fix_size_on_screen(this, {500, 800});
+    // buttons. Once open, only the width follows (the sign-in's address
+    // coming and going scrolls).
+    layout()->activate();
+    const QSize hint = layout()->sizeHint();
+    QSize size = QSize(500, 800).expandedTo(hint);
+    if (isVisible()) size = QSize(std::max(size.width(), width()), height());
+    size = fit_on_screen(this, size);
+    // Fields that scroll have the scroll bar beside them, not over them.
+    if (size.height() < hint.height())
+        size = fit_on_screen(this, size + QSize(_fields->verticalScrollBar()->sizeHint().width(), 0));
+    if (isVisible()) size.setWidth(std::max(size.width(), width()));
+    setFixedSize(size);
 }
 
 void SettingsDialog::_build() {
@@ -489,6 +499,7 @@ void SettingsDialog::_show_address(const std::string& url, OAuthClient::Browser 
     _address->setCursorPosition(0);
     _address->setToolTip(_address->text());
     _address_row->setVisible(true);
+    _fit_to_screen();
     // Below the fields on a low screen: brought into view.
     QTimer::singleShot(0, this, [this] { _fields->ensureWidgetVisible(_address_row, 0, 0); });
     if (browser == OAuthClient::Browser::NotStarted)

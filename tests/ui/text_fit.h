@@ -75,8 +75,15 @@ inline std::vector<std::string> outside_parents(QWidget* root) {
         QWidget* parent = w->parentWidget();
         // The focus frame is drawn just outside its control on purpose.
         if (!w->isVisibleTo(root) || !parent || w->isWindow() || w->objectName() == "focusRing") continue;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget()); area && area->viewport() == parent)
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
+            area && area->viewport() == parent) {
+            // Unless it cannot be scrolled sideways to.
+            if (area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && w->width() > parent->width())
+                out.push_back(describe_widget(w, QString()) + " is " + std::to_string(w->width()) +
+                              " wide in a view of " + std::to_string(parent->width()) +
+                              " that does not scroll sideways");
             continue;
+        }
         if (!parent->rect().contains(w->geometry()))
             out.push_back(describe_widget(w, QString()) + " at " + describe_rect(w->geometry()) + " outside " +
                           describe_widget(parent, QString()) + " of " + describe_rect(parent->rect()));
