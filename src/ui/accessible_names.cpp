@@ -54,7 +54,7 @@ private:
     QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
 };
 
-QAccessibleInterface* named_combo_factory(const QString& class_name, QObject* object) {
+[[maybe_unused]] QAccessibleInterface* named_combo_factory(const QString& class_name, QObject* object) {
     // Made as soon as the box is (Qt asks for it while building it), before
     // it has a name: the name is read when it is asked for.
     auto* combo = qobject_cast<QComboBox*>(object);
