@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 
+#include "ui/action_rows_view.h"
+
 namespace ombrix::ui {
 
 namespace {
@@ -65,6 +67,7 @@ private:
 }  // namespace
 
 void install_accessible_names() {
+    install_action_rows_accessible();
 #ifndef Q_OS_WIN  // UI Automation already hears the label there
     static const bool installed = [] {
         QAccessible::installFactory(named_combo_factory);

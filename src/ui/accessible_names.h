@@ -8,8 +8,9 @@
 
 namespace ombrix::ui {
 
-// Installs the accessible interface of the program's combo boxes. Once per
-// process; later calls do nothing.
+// Installs the accessible interface of the program's combo boxes, and that
+// of the list of recorded actions (action_rows_view.h). Once per process;
+// later calls do nothing.
 void install_accessible_names();
 
 }  // namespace ombrix::ui

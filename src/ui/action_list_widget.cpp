@@ -11,6 +11,7 @@
 #include "app/recording_documents.h"
 #include "ui/action_list_model.h"
 #include "ui/action_row_delegate.h"
+#include "ui/action_rows_view.h"
 #include "ui/theme.h"
 #include "ui/thumbnail_cache.h"
 #include "ui/variable_dialog.h"
@@ -51,7 +52,7 @@ ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on
     _thumbnails = new ThumbnailCache(this);
     _model = new ActionListModel(this);
     _delegate = new ActionRowDelegate(*_thumbnails, this);
-    _view = new QListView;
+    _view = new ActionRowsView(this);
     _view->setObjectName("actionRows");
     _view->setAccessibleName(QStringLiteral("Ações gravadas"));
     set_look(_view, "actions");

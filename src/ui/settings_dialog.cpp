@@ -164,6 +164,7 @@ void SettingsDialog::_fit_to_screen() {
     // the screen, where the fields scroll between the heading and the
     // buttons. Once open, only the width follows (the sign-in's address
     // coming and going scrolls).
+    _fields->updateGeometry();  // the fields may have grown (the sign-in's address)
     layout()->activate();
     const QSize hint = layout()->sizeHint();
     QSize size = QSize(500, 800).expandedTo(hint);

@@ -274,10 +274,10 @@ protected:
     }
 };
 
-// A 2 px frame just outside the control that the keyboard reached (Tab,
-// a shortcut, a window opening on it): drawn beside the control, so no
-// size or layout changes with the focus. A click on a control does not
-// show it; the frame follows the control as it moves and hides with it.
+// A 2 px frame just outside the control that has the keyboard's focus
+// while the keyboard is in use: drawn beside the control, so no size or
+// layout changes with the focus; it follows the control as it moves and
+// hides with it.
 class FocusRing : public QFocusFrame {
 public:
     using QFocusFrame::QFocusFrame;
@@ -301,10 +301,16 @@ protected:
         if (event->type() != QEvent::FocusIn) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget || widget->isWindow() || qobject_cast<QFocusFrame*>(widget)) return false;
+        // As on Windows: the frames show once the keyboard is used to move
+        // (Tab, a shortcut) and stop at the next click; a window that
+        // opens or comes back keeps whichever way was last.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            _keyboard = true;
+        if (reason == Qt::MouseFocusReason) _keyboard = false;
         const bool framed = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
                             qobject_cast<QComboBox*>(widget);
-        if (!framed || reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) {
+        if (!framed || !_keyboard || reason == Qt::PopupFocusReason) {
             if (_ring) _ring->setWidget(nullptr);
             return false;
         }
@@ -319,6 +325,7 @@ protected:
 
 private:
     QPointer<FocusRing> _ring;
+    bool _keyboard = false;
 };
 
 }  // namespace

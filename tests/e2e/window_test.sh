@@ -76,6 +76,23 @@ xdotool mousemove "$sx" "$sy" click 1
 check "the Senha button makes the third one a password" wait_for file_is '9.1 macro um,$SENHA,$SENHA_2'
 xdotool key ctrl+z
 check "Ctrl+Z gives its text back" wait_for file_is '9.1 macro um,$SENHA,tres'
+# A screen reader finds the row's buttons as named actions, and does them.
+row_actions() { /usr/bin/python3 "$here/atspi_actions.py" "$@"; }
+tres_actions=$(row_actions list '[TXT] Type "tres"' "list item" | paste -sd,)
+check "a row's buttons are actions a screen reader can name ($tres_actions)" \
+  grep -q '^Excluir,Variável,Marcar como senha' <<<"$tres_actions"
+row_actions do '[TXT] Type "tres"' "list item" "Marcar como senha"
+check "and do: Marcar como senha" wait_for file_is '9.1 macro um,$SENHA,$SENHA_2'
+xdotool key ctrl+z
+check "Ctrl+Z undoes it" wait_for file_is '9.1 macro um,$SENHA,tres'
+# Only where the keyboard is reports the focus: a row while the list has
+# it, no row once Tab has left the list.
+click_element '[TXT] Type "tres"' "list item"
+some_row_focused() { [ -n "$(row_actions focused "list item")" ]; }
+check "the clicked row says it has the focus" wait_for some_row_focused
+xdotool key Tab
+no_row_focused() { [ -z "$(row_actions focused "list item")" ]; }
+check "after Tab no row says it has the focus" wait_for no_row_focused
 # After a delete the keyboard stays where it was: Delete, Down, Delete
 # removes the first row and then the last, never the one in between.
 click_element '[TXT] Type "um"' "list item"

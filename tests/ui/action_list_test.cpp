@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -210,6 +211,66 @@ TEST_F(ActionListTest, DeleteGoesToTheOwnerOrRemovesTheActionItself) {
     ASSERT_EQ(recording.action_count(), 2u);
     EXPECT_EQ(recording.action_at(1)->text, "c");
     EXPECT_EQ(alone.count_text(), QStringLiteral("Acoes Gravadas (2)"));
+}
+
+// A screen reader hears each row by its description and finds the row's
+// buttons as named actions with their keys; doing one is pressing the
+// button. A row says it has the focus only while the keyboard is in the
+// list.
+TEST_F(ActionListTest, ScreenReadersGetTheRowsActions) {
+    write_png(dir / "shot.png", 40, 30, 0, 0, 255);
+    Recording recording;
+    recording.add_action(make_action(ActionType::CLICK));
+    recording.add_action(make_action(ActionType::TYPE_TEXT, "ana"));
+    auto pictured = make_action(ActionType::CLICK);
+    pictured->screenshot_path = (dir / "shot.png").string();
+    recording.add_action(pictured);
+    std::vector<int> deleted, toggled;
+    ActionListWidget list([&](int index) { deleted.push_back(index); });
+    list.set_screenshot_callbacks([&](int index) { toggled.push_back(index); }, [](int) {});
+    list.set_actions(&recording);
+    auto* outside = new QLineEdit(&list);  // somewhere else for the keyboard
+    show(list);
+
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list.view());
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->role(), QAccessible::List);
+    ASSERT_EQ(rows->childCount(), 3);
+    const auto actions = [&](int row) { return rows->child(row)->actionInterface()->actionNames(); };
+    const QString focus = QAccessibleActionInterface::setFocusAction();
+    EXPECT_EQ(actions(0), (QStringList{"Excluir", focus}));
+    EXPECT_TRUE(actions(1).contains("Variável")) << actions(1).join(", ").toStdString();
+    EXPECT_EQ(actions(2), (QStringList{"Excluir", "Enviar captura", "Ver captura", focus}));
+    QAccessibleInterface* third = rows->child(2);
+    EXPECT_EQ(third->role(), QAccessible::ListItem);
+    EXPECT_EQ(third->text(QAccessible::Name), list.model().row(2).description);
+    EXPECT_EQ(rows->indexOfChild(third), 2);
+    EXPECT_EQ(third->actionInterface()->keyBindingsForAction("Enviar captura"), QStringList{"C"});
+    EXPECT_TRUE(third->rect().intersects(
+        list.view()->viewport()->rect().translated(list.view()->viewport()->mapToGlobal(QPoint(0, 0)))));
+
+    third->actionInterface()->doAction("Enviar captura");
+    third->actionInterface()->doAction("Variável");  // not offered by this row: nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toggled.empty(); }, 2000));
+    EXPECT_EQ(toggled, std::vector<int>{2});
+    EXPECT_EQ(list.view()->currentIndex().row(), 2);
+
+    list.view()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.view()->hasFocus(); }, 2000));
+    EXPECT_TRUE(rows->child(2)->state().focused);
+    EXPECT_FALSE(rows->child(0)->state().focused);
+    outside->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus(); }, 2000));
+    EXPECT_FALSE(rows->child(2)->state().focused) << "the keyboard is no longer in the list";
+
+    // Rows change: the row interfaces are made again for the new rows.
+    rows->child(0)->actionInterface()->doAction("Excluir");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deleted.empty(); }, 2000));
+    EXPECT_EQ(deleted, std::vector<int>{0});
+    recording.remove_action(0);
+    list.set_actions(&recording);
+    ASSERT_EQ(rows->childCount(), 2);
+    EXPECT_EQ(rows->child(0)->text(QAccessible::Name), list.model().row(0).description);
 }
 
 TEST_F(ActionListTest, NamingAVariable) {

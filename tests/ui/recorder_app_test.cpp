@@ -179,7 +179,7 @@ TEST(ThemeTest, EnterPressesTheFocusedButton) {
 }
 
 // The control the keyboard reaches gets a 2 px frame in the focus colour
-// just outside it, without changing any size; a click does not show it.
+// just outside it, without changing any size; a click ends the frames.
 TEST(ThemeTest, TheKeyboardFocusIsFramed) {
     QDialog dialog;
     auto* layout = new QVBoxLayout(&dialog);
@@ -207,6 +207,14 @@ TEST(ThemeTest, TheKeyboardFocusIsFramed) {
     QTest::mouseClick(entry, Qt::LeftButton);
     ASSERT_TRUE(entry->hasFocus());
     EXPECT_FALSE(ring->isVisible());
+    // After a click, focus that moves by itself (a window that opens or
+    // comes back) is not framed until the keyboard moves it again.
+    button->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(ring->isVisible());
+    QTest::keyClick(button, Qt::Key_Backtab);
+    ASSERT_TRUE(entry->hasFocus());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->geometry().contains(entry->geometry()));
 }
 
 TEST_F(RecorderAppTest, StartState) {
