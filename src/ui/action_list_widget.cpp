@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/recording_documents.h"
 #include "ui/action_list_model.h"
@@ -67,6 +68,7 @@ ActionListWidget::ActionListWidget(DeleteCallback on_delete, VariableCallback on
     _view->setMouseTracking(true);
     _view->viewport()->installEventFilter(this);
     _view->installEventFilter(this);
+    _empty->installEventFilter(this);
     // At least one whole row on a low screen; the empty text may then be
     // cut at its margin.
     const int one_row = ActionRowDelegate::ROW_HEIGHT + 2 * ActionRowDelegate::ROW_GAP + 2 * _view->frameWidth();
@@ -173,6 +175,16 @@ void ActionListWidget::request_view_screenshot(int index) {
 }
 
 bool ActionListWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _empty && event->type() == QEvent::Resize) {
+        // 40 px above and below the text; less in a low window, so that
+        // the text stays whole.
+        const int text = _empty->fontMetrics()
+                             .boundingRect(QRect(0, 0, _empty->width(), 10000), Qt::AlignHCenter, _empty->text())
+                             .height();
+        const int margin = std::clamp((_empty->height() - text) / 2, 0, 40);
+        if (_empty->contentsMargins().top() != margin) _empty->setContentsMargins(0, margin, 0, margin);
+        return false;
+    }
     if (watched == _view && event->type() == QEvent::KeyPress) {
         // Keyboard users reach the row buttons through Delete, "V", "S", "J",
         // "C" (the camera) and Enter (the picture).

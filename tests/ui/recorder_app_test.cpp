@@ -783,10 +783,6 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
     if (const QString asked = qEnvironmentVariable("OMBRIX_UI_FONT"); !asked.isEmpty()) {
         ASSERT_EQ(font_family(FontRole::Ui), asked) << "the font is not installed";
     }
-    open_recording(3, R"("name": "Cadastro de clientes com um nome bem comprido", )");
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    generate_successfully();
     const auto check = [](QWidget* w, const char* what) {
         QApplication::processEvents();
         // Placed on the screen's available area, frame and all (a dialog
@@ -804,6 +800,11 @@ TEST_F(RecorderAppTest, NoTextIsCut) {
             return all;
         }();
     };
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    check(window.get(), "main window with nothing recorded");
+    open_recording(3, R"("name": "Cadastro de clientes com um nome bem comprido", )");
+    generate_successfully();
     check(window.get(), "main window");
     // The list shows a whole row at least, the script three lines.
     const auto* rows = window->findChild<QListView*>("actionRows");
