@@ -11,7 +11,8 @@ cmake --preset release
 cmake --build --preset release -j "$(nproc)" --target ombrix_window_pictures
 source tests/e2e/desktop.sh
 trap stop_desktop EXIT
-export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb
+# A common laptop screen: every window has to fit it.
+export LANG=C.UTF-8 QT_QPA_PLATFORM=xcb OMBRIX_DESKTOP_SIZE=1366x768
 start_desktop
 ./build/release/tools/ombrix_window_pictures "$here/tests/fixtures/recording_with_locators.json" \
   "$here/tests/fixtures/scripts/valid.robot" "$here/docs"

@@ -222,6 +222,8 @@ void RecorderApp::build_layout() {
         b->setAccessibleName(b->text());
         buttons->addWidget(b, b == _review_button ? 0 : 1);
     }
+    // Room around its text, as the wide buttons have.
+    _review_button->setMinimumWidth(_review_button->fontMetrics().horizontalAdvance(_review_button->text()) + 24);
     card_column->addLayout(buttons);
 
     _status = new QLabel;

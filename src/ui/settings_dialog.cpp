@@ -111,7 +111,9 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-        viewport()->setAutoFillBackground(false);
+        // The dialog's own colour shows through.
+        set_look(this, "transparent");
+        set_look(viewport(), "transparent");
     }
 
     QSize sizeHint() const override {
@@ -192,7 +194,7 @@ void SettingsDialog::_build() {
     _fields->setObjectName(QStringLiteral("settingsFields"));
     auto* content = new QWidget(_fields);
     content->setObjectName(QStringLiteral("settingsContent"));
-    content->setAutoFillBackground(false);
+    set_look(content, "transparent");
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

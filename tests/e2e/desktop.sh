@@ -9,6 +9,8 @@ stop_desktop() {
   [ -n "${desktop_log:-}" ] && rm -f "$desktop_log"
 }
 
+# The screen is 1920 x 1080 unless OMBRIX_DESKTOP_SIZE names another
+# ("1366x768").
 start_desktop() {
   local fd_file server try
   # -displayfd: the server picks a free display number and writes it. A
@@ -17,7 +19,7 @@ start_desktop() {
   # once it answers, and a server that does not answer is replaced.
   for try in 1 2 3; do
     fd_file=$(mktemp)
-    Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$fd_file" 2>/dev/null &
+    Xvfb -displayfd 9 -screen 0 "${OMBRIX_DESKTOP_SIZE:-1920x1080}x24" -nolisten tcp 9>"$fd_file" 2>/dev/null &
     server=$!
     desktop_pids+=($server)
     for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.1; done
