@@ -39,10 +39,13 @@ auto guarded(const std::filesystem::path& path, F&& work) {
                      (why.empty() ? "arquivo danificado ou incompleto" : why));
 }
 
-// A few wide monitors side by side stay far below this; a file that claims
-// more (a decompression bomb, a damaged header) is refused before any pixel
-// memory is taken.
-constexpr long long MAX_PIXELS = 120'000'000;
+// The recorder's largest picture is one monitor: an 8K screen (7680 x 4320,
+// 33 million pixels) stays below this. A file that claims more (a
+// decompression bomb, a damaged header) is refused before any pixel memory
+// is taken, so a document's pictures never cost more than the largest real
+// screenshots would (at 120 million, fifteen 15-KB PNGs took 840 MB and 25 s
+// to prepare one request).
+constexpr long long MAX_PIXELS = 40'000'000;
 
 void check_size(int width, int height) {
     if (static_cast<long long>(width) * height > MAX_PIXELS)

@@ -195,8 +195,9 @@ TEST_F(ImageUtilsTest, OnlyPngAndJpegAreReadAsScreenshots) {
     EXPECT_EQ(decode_image(compress_screenshot(dir / "action_0004.jpg")).width, 40);
 }
 
-// A small file whose header claims 65000 x 65000 pixels is refused before
-// any pixel memory is taken.
+// A small file whose header claims more pixels than any monitor has
+// (65000 x 65000, 10954 x 10954) is refused before any pixel memory is
+// taken.
 TEST_F(ImageUtilsTest, ImagesClaimingHugeSizesAreRefused) {
     const auto small = make("small.jpg", 64, 64);
     std::ifstream in(small, std::ios::binary);
@@ -212,8 +213,23 @@ TEST_F(ImageUtilsTest, ImagesClaimingHugeSizesAreRefused) {
         huge << "\xFF\xD8\xFF\xE0";
     }
     fs::resize_file(dir / "huge.jpg", 1500ull << 20);
-    const std::pair<const char*, const char*> cases[] = {{"bomb.jpg", "grande demais"},
-                                                         {"huge.jpg", "passa de 64 MiB"}};
+    // A PNG whose header claims 10954 x 10954 (120 million pixels, more
+    // than any monitor): a few kilobytes of zeros would decode to 360 MB.
+    std::string png = *encode_png(Image{1, 1, 3, {0, 0, 0}});
+    const auto put_be32 = [&](std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    };
+    put_be32(16, 10954);  // IHDR's width and height
+    put_be32(20, 10954);
+    std::uint32_t crc = 0xFFFFFFFFu;  // over "IHDR" and its 13 bytes
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= static_cast<std::uint8_t>(png[i]);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    put_be32(29, ~crc);
+    std::ofstream(dir / "bomb.png", std::ios::binary) << png;
+    const std::pair<const char*, const char*> cases[] = {
+        {"bomb.jpg", "grande demais"}, {"bomb.png", "grande demais"}, {"huge.jpg", "passa de 64 MiB"}};
     for (const auto& [name, why] : cases) {
         for (const auto& call : {+[](const fs::path& p) { (void)compress_screenshot(p); },
                                  +[](const fs::path& p) { (void)create_thumbnail(p, 80, 56); }}) {
