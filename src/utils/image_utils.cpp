@@ -164,15 +164,39 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
 }
 
+// Rectangles in a picture's pixels, in the pixels of the same picture at
+// another size: every pixel they touch stays covered.
+std::vector<PixelRect> scale_cover(const std::vector<PixelRect>& cover, int from_width, int from_height, int to_width,
+                                   int to_height) {
+    if (from_width == to_width && from_height == to_height) return cover;
+    std::vector<PixelRect> scaled;
+    scaled.reserve(cover.size());
+    const auto down = [](long long v, int to, int from) { return static_cast<int>(v * to / from); };
+    const auto up = [](long long v, int to, int from) { return static_cast<int>((v * to + from - 1) / from); };
+    for (const PixelRect& r : cover) {
+        const int left = down(r.x, to_width, from_width), top = down(r.y, to_height, from_height);
+        const int right = up(static_cast<long long>(r.x) + r.width, to_width, from_width);
+        const int bottom = up(static_cast<long long>(r.y) + r.height, to_height, from_height);
+        scaled.push_back({left, top, std::max(1, right - left), std::max(1, bottom - top)});
+    }
+    return scaled;
+}
+
 std::optional<std::string> compress_jpeg(const std::string& bytes, int max_width, int quality,
                                          const std::vector<PixelRect>& cover) {
     JpegDecoder decoder(bytes);
     if (!decoder.ok()) return std::nullopt;
-    const auto [width, height] = decoder.set_minimum_size(std::numeric_limits<int>::max(), 0);
+    const int full_width = decoder.width(), full_height = decoder.height();
+    check_size(full_width, full_height);
+    // A copy at most half as wide as the picture is decoded at 1/2, 1/4 or
+    // 1/8 of its size in the DCT domain (never narrower than the copy), and
+    // resampled from there: the decoder does a fraction of the work.
+    const bool reduce = max_width > 0 && static_cast<long long>(max_width) * 2 <= full_width;
+    const auto [width, height] = decoder.set_minimum_size(reduce ? max_width : std::numeric_limits<int>::max(), 0);
     return compress_rows(
         width, height,
         [&](std::uint8_t* out, const std::function<void(int)>& progress) { return decoder.decode(out, progress); },
-        max_width, quality, cover);
+        max_width, quality, scale_cover(cover, full_width, full_height, width, height));
 }
 
 std::optional<std::string> compress_png(const std::string& bytes, int max_width, int quality,
