@@ -1,5 +1,7 @@
 #include "generator/prompt_templates.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <thread>
@@ -21,11 +23,15 @@ Json image_block(std::string base64) {
 }
 
 // Each screenshot as sent, or nothing when it cannot be encoded. The files
-// are encoded on two threads, each file's work being mostly serial.
+// are taken one at a time by up to four threads (one per core; each file's
+// own work is mostly serial), whichever is free next, so a large picture
+// does not hold up the others. Four at most: each holds one decoded
+// picture, up to 120 MB at the size cap.
 std::vector<std::optional<PreparedScreenshot>> encode_all(const std::vector<ScreenshotToSend>& shots) {
     std::vector<std::optional<PreparedScreenshot>> encoded(shots.size());
-    const auto work = [&](std::size_t first, std::size_t step) {
-        for (std::size_t i = first; i < shots.size(); i += step) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < shots.size(); i = next++) {
             try {
                 PreparedScreenshot shot{shots[i], i + 1,
                                         compress_screenshot(utf8_path(shots[i].path), 800, 70, shots[i].cover)};
@@ -38,13 +44,11 @@ std::vector<std::optional<PreparedScreenshot>> encode_all(const std::vector<Scre
             }
         }
     };
-    if (shots.size() < 2) {
-        work(0, 1);
-    } else {
-        std::thread helper(work, 1, 2);
-        work(0, 2);
-        helper.join();
-    }
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < std::min(cores, shots.size()); ++t) helpers.emplace_back(work);
+    work();
+    for (auto& helper : helpers) helper.join();
     return encoded;
 }
 
