@@ -180,14 +180,24 @@ void SettingsDialog::_fit_to_screen() {
 }
 
 void SettingsDialog::_build() {
+    // The scrolling fields reach 3 px further out on either side than the
+    // 24 px margin, and take those 3 px back inside: the focus frame (2 px
+    // outside a field) is then drawn whole, not cut by the view's edge.
+    constexpr int FRAME_ROOM = 3;
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 20);
+    outer->setContentsMargins(24 - FRAME_ROOM, 20, 24 - FRAME_ROOM, 20);
     outer->setSpacing(0);
+    const auto add_inset = [&](QWidget* widget) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(FRAME_ROOM, 0, FRAME_ROOM, 0);
+        row->addWidget(widget);
+        outer->addLayout(row);
+    };
 
     auto* heading = new QLabel(QStringLiteral("Configurações"), this);
     heading->setFont(ui_font(FontRole::Ui, 18, true));
     set_text_color(heading, QColor(TEXT_PRIMARY));
-    outer->addWidget(heading);
+    add_inset(heading);
     outer->addSpacing(16);
 
     _fields = new FieldsArea(this);
@@ -196,7 +206,7 @@ void SettingsDialog::_build() {
     content->setObjectName(QStringLiteral("settingsContent"));
     set_look(content, "transparent");
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(FRAME_ROOM, 0, FRAME_ROOM, 0);
     layout->setSpacing(0);
     const auto add = [&](QWidget* widget, int space_below, Qt::Alignment alignment = {}) {
         layout->addWidget(widget, 0, alignment);
@@ -339,10 +349,11 @@ void SettingsDialog::_build() {
     outer->addWidget(_fields);
 
     outer->addSpacing(8);
-    outer->addWidget(separator(this));
+    add_inset(separator(this));
     outer->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(FRAME_ROOM, 0, FRAME_ROOM, 0);
     buttons->setSpacing(12);
     _cancel = button(QStringLiteral("Cancelar"), "secondary", 12, false, this);
     name_control(_cancel, "cancelButton", _cancel->text());

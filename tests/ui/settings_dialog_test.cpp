@@ -140,6 +140,17 @@ TEST_F(SettingsDialogTest, OpensApplicationModalFixedAndCentredOverItsMaster) {
         ASSERT_NE(spoken->actionInterface(), nullptr);
         EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
     }
+    // The keyboard's focus frame around a field of the scrolling part is
+    // whole: it lies inside the part, not cut by its edges.
+    auto* key_field = child<QLineEdit>(dialog, "apiKeyEdit");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    key_field->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QWidget*>("focusRing") != nullptr; }, 2000));
+    QWidget* ring = dialog.findChild<QWidget*>("focusRing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ring->isVisible(); }, 2000));
+    EXPECT_TRUE(ring->geometry().contains(key_field->geometry()));
+    EXPECT_TRUE(ring->parentWidget()->rect().contains(ring->geometry()))
+        << ring->geometry().x() << "," << ring->geometry().width() << " in " << ring->parentWidget()->width();
     // Choices that last until the program closes say so, to the eye and to
     // a screen reader.
     EXPECT_EQ(child<QWidget>(dialog, "formatCombo")->accessibleDescription(), "vale até fechar o programa");
