@@ -254,26 +254,6 @@ QString style_sheet() {
 
 namespace {
 
-// Enter presses the push button that has the keyboard focus, as Space
-// does, in every window; without it Enter went to a dialog's default
-// button, or nowhere.
-class EnterPressesButtons : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
-        auto* button = qobject_cast<QPushButton*>(watched);
-        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
-        button->click();
-        return true;
-    }
-};
-
 // A 2 px frame just outside the control that has the keyboard's focus
 // while the keyboard is in use: drawn beside the control, so no size or
 // layout changes with the focus; it follows the control as it moves and
@@ -292,19 +272,41 @@ protected:
     }
 };
 
-class FocusRings : public QObject {
+// The keyboard's aids, in one application-wide filter (every event of every
+// object passes it, on the UI thread):
+// - Enter presses the push button that has the keyboard focus, as Space
+//   does, in every window; without it Enter went to a dialog's default
+//   button, or nowhere.
+// - The focus frame follows the keyboard's focus while the keyboard is in
+//   use: as on Windows, the frames show once the keyboard is used to move
+//   (Tab, a shortcut) and stop at the next click; a window that opens or
+//   comes back keeps whichever way was last.
+class KeyboardAids : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::FocusIn) return false;
+        switch (event->type()) {
+            case QEvent::KeyPress: return press_focused_button(watched, static_cast<QKeyEvent*>(event));
+            case QEvent::FocusIn: follow_focus(watched, static_cast<QFocusEvent*>(event)->reason()); return false;
+            default: return false;
+        }
+    }
+
+private:
+    static bool press_focused_button(QObject* watched, const QKeyEvent* key) {
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key->isAutoRepeat()) return false;
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+        button->click();
+        return true;
+    }
+
+    void follow_focus(QObject* watched, Qt::FocusReason reason) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || widget->isWindow() || qobject_cast<QFocusFrame*>(widget)) return false;
-        // As on Windows: the frames show once the keyboard is used to move
-        // (Tab, a shortcut) and stop at the next click; a window that
-        // opens or comes back keeps whichever way was last.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (!widget || widget->isWindow() || qobject_cast<QFocusFrame*>(widget)) return;
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
             _keyboard = true;
         if (reason == Qt::MouseFocusReason) _keyboard = false;
@@ -312,7 +314,7 @@ protected:
                             qobject_cast<QComboBox*>(widget);
         if (!framed || !_keyboard || reason == Qt::PopupFocusReason) {
             if (_ring) _ring->setWidget(nullptr);
-            return false;
+            return;
         }
         if (!_ring) {
             _ring = new FocusRing(widget->window());
@@ -320,10 +322,8 @@ protected:
         }
         _ring->setWidget(widget);
         _ring->show();
-        return false;
     }
 
-private:
     QPointer<FocusRing> _ring;
     bool _keyboard = false;
 };
@@ -332,8 +332,7 @@ private:
 
 void apply_theme(QApplication& app) {
     if (!app.property("_ombrix_enter_presses").toBool()) {
-        app.installEventFilter(new EnterPressesButtons(&app));
-        app.installEventFilter(new FocusRings(&app));
+        app.installEventFilter(new KeyboardAids(&app));
         app.setProperty("_ombrix_enter_presses", true);
     }
     install_accessible_names();
