@@ -66,5 +66,24 @@ read -r fx fy < <(/usr/bin/python3 "$here/tests/e2e/query_locator.py" Formulario
 seq 1 2000 | zenity --list --title=Lista --column=Item --width=400 --height=600 >/dev/null 2>&1 &
 desktop_pids+=($!)
 wait_for_window Lista >/dev/null
+# zenity reads its rows while it shows them: the list counts once all are in.
+for _ in $(seq 600); do
+  [ "$(/usr/bin/python3 "$here/tests/e2e/table_rows.py" Lista 2>/dev/null)" = 2000 ] && break
+  sleep 0.1
+done
 read -r lx ly < <(element_center 3 "table cell")
 "$bench" locate 20 "$lx" "$ly" 2>/dev/null | sed 's/^locate /locator checks, cell of a 2,000-row list: /'
+
+# A cell of a GTK table of 100,000 rows x 3 columns, idle and beside two
+# busy loops; the checks are bounded at 300 ms from the click.
+/usr/bin/python3 "$here/tests/e2e/big_table.py" 100000 >"$work/table" 2>&1 &
+desktop_pids+=($!)
+for _ in $(seq 600); do grep -q ready "$work/table" && break; sleep 0.1; done
+read -r tx ty < <(element_center "Cliente 3" "table cell")
+"$bench" locate 30 "$tx" "$ty" 2>/dev/null | sed 's/^locate /locator checks, cell of a 100,000-row table, idle: /'
+read -r bx by < <(element_center Editar "push button")
+"$bench" locate 30 "$bx" "$by" 2>/dev/null | sed 's/^locate /locator checks, button beside the 100,000-row table: /'
+yes > /dev/null & y1=$!
+yes > /dev/null & y2=$!
+"$bench" locate 30 "$tx" "$ty" 2>/dev/null | sed 's/^locate /locator checks, cell of a 100,000-row table, two busy loops beside: /'
+kill "$y1" "$y2"

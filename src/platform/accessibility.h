@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -106,17 +107,33 @@ public:
     using AccessibilityError::AccessibilityError;
 };
 
+class UiElement;
+
+// A search stopped at an element with more children than it may list.
+class ContainerTooBig : public SearchIncomplete {
+public:
+    ContainerTooBig() : SearchIncomplete("search stopped: too many children") {}
+};
+
 // How far a search may go. Exhausting the nodes or passing the deadline
 // makes the search throw SearchIncomplete: a partial count would pass an
 // ambiguous locator as unique.
 struct SearchBounds {
     int max_depth = 8;  // below the root, which is never a match itself
     int nodes_left = 20'000;
+    // An element with more children stops the search before they are
+    // listed (ContainerTooBig): listing them would outlast the deadline.
+    int max_children = std::numeric_limits<int>::max();
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // Called at every element a search looks at: it may wait while another
     // inspection takes its turn. The wait counts against the deadline: the
     // bound is the user's, whatever else the machine does.
     std::function<void()> pause_point;
+    // Elements whose descendants a search leaves out (it still looks at
+    // the element itself). A platform whose search runs inside the
+    // application may look at them anyway; it then counts more, never
+    // fewer.
+    std::function<bool(UiElement&)> skip_below;
 
     // At each element looked at: one node fewer, the pause point, the
     // deadline. Throws SearchIncomplete when either bound is passed.
@@ -129,6 +146,13 @@ struct SearchBounds {
         if (pause_point) pause_point();
         if (std::chrono::steady_clock::now() > deadline) throw SearchIncomplete("search stopped: time");
     }
+};
+
+// Where an element sits: its parent as a search walks the tree, and its
+// index (from 0) among that parent's children as children() lists them.
+struct TreePlace {
+    std::unique_ptr<UiElement> parent;
+    int index = 0;
 };
 
 class UiElement {
@@ -152,8 +176,20 @@ public:
     // listed where listing a long row of them takes long.
     virtual std::vector<std::unique_ptr<UiElement>> children(SearchBounds& bounds) {
         bounds.check_time();
-        return children();
+        auto all = children();
+        if (all.size() > static_cast<std::size_t>(bounds.max_children)) throw ContainerTooBig();
+        return all;
     }
+    // How many children the element has, where the platform tells without
+    // listing them; nothing where it cannot.
+    virtual std::optional<int> child_count() { return std::nullopt; }
+    // The child at `index` in children()'s order; nothing past the end.
+    // Costs one call where the platform indexes children, and a walk along
+    // the siblings where it does not. This default lists them all.
+    virtual std::unique_ptr<UiElement> child_at(int index, SearchBounds& bounds);
+    // The element's parent and its index there; nothing at the root. This
+    // default looks for the element among its parent's children.
+    virtual std::optional<TreePlace> place(SearchBounds& bounds);
     // Tells this element from every other one while both exist (UI
     // Automation's runtime id, AT-SPI's bus name and object path); empty
     // where the platform has none, and then the rectangle and the control

@@ -26,6 +26,7 @@ void walk(UiElement& parent, int depth, const ElementQuery& query, SearchBounds&
     for (auto& child : parent.children(bounds)) {
         if (!child) continue;
         bounds.step();
+        const bool descend = !bounds.skip_below || !bounds.skip_below(*child);
         if (element_matches(*child, query)) {
             FoundElement match;
             match.runtime_id = child->runtime_id();
@@ -33,8 +34,8 @@ void walk(UiElement& parent, int depth, const ElementQuery& query, SearchBounds&
             match.control_type = child->control_type_name();
             match.element = std::move(child);
             found.push_back(std::move(match));
-            walk(*found.back().element, depth + 1, query, bounds, found);
-        } else {
+            if (descend) walk(*found.back().element, depth + 1, query, bounds, found);
+        } else if (descend) {
             walk(*child, depth + 1, query, bounds, found);
         }
     }
@@ -50,6 +51,33 @@ bool query_matches(const ElementQuery& query, const std::string& name, const std
     if (!query.name_part.empty() && name.find(query.name_part) == std::string::npos) return false;
     if (!query.class_name.empty() && class_name != query.class_name) return false;
     return true;
+}
+
+std::unique_ptr<UiElement> UiElement::child_at(int index, SearchBounds& bounds) {
+    if (index < 0) return nullptr;
+    auto all = children(bounds);
+    if (static_cast<std::size_t>(index) >= all.size()) return nullptr;
+    return std::move(all[static_cast<std::size_t>(index)]);
+}
+
+std::optional<TreePlace> UiElement::place(SearchBounds& bounds) {
+    std::unique_ptr<UiElement> above = parent();
+    if (!above) return std::nullopt;
+    const std::string id = runtime_id();
+    const auto rect = rect_of(property(Property::BoundingRectangle));
+    const std::string type = control_type_name();
+    auto siblings = above->children(bounds);
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        bounds.check_time();
+        UiElement& sibling = *siblings[i];
+        const std::string sibling_id = sibling.runtime_id();
+        const bool same = !id.empty() && !sibling_id.empty()
+                              ? sibling_id == id
+                              : rect && rect_of(sibling.property(Property::BoundingRectangle)) == rect &&
+                                    sibling.control_type_name() == type;
+        if (same) return TreePlace{std::move(above), static_cast<int>(i)};
+    }
+    return std::nullopt;
 }
 
 std::unique_ptr<UiElement> Accessibility::top_level_window(UiElement& element) {

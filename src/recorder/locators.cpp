@@ -60,6 +60,15 @@ struct Identity {
         if (!runtime_id.empty() && !found.runtime_id.empty()) return found.runtime_id == runtime_id;
         return rect && found.rect && *rect == *found.rect && found.control_type == control_type;
     }
+    // The same for a live element, read no further than needed.
+    bool is(UiElement& element) const {
+        if (!runtime_id.empty()) {
+            const std::string id = element.runtime_id();
+            if (!id.empty()) return id == runtime_id;
+        }
+        return rect && element.control_type_name() == control_type &&
+               rect_of(element.property(Property::BoundingRectangle)) == rect;
+    }
 };
 
 Identity identity_of(UiElement& element) {
@@ -76,6 +85,7 @@ public:
         : _accessibility(accessibility), _result(result), _enough(limits.enough) {
         _bounds.max_depth = limits.max_depth;
         _bounds.nodes_left = limits.max_nodes;
+        _bounds.max_children = limits.big_container;
         const auto from =
             limits.since == std::chrono::steady_clock::time_point{} ? std::chrono::steady_clock::now() : limits.since;
         _bounds.deadline = from + limits.time;
@@ -97,6 +107,9 @@ public:
         ++_result.searches;
         try {
             return _accessibility.find_all(root, query, _bounds);
+        } catch (const ContainerTooBig&) {
+            _met_big_container = true;
+            stop("o tempo ou o limite de elementos da verificação acabou");
         } catch (const SearchIncomplete&) {
             stop("o tempo ou o limite de elementos da verificação acabou");
         } catch (const std::exception&) {
@@ -129,13 +142,98 @@ public:
         _stopped = true;
     }
 
+    // The bounds of every check, for walks that are not searches.
+    SearchBounds& bounds() { return _bounds; }
+    // Whether a search stopped at a container too big to list.
+    bool met_big_container() const { return _met_big_container; }
+
+    // A search that leaves out what lies below `container`, which a
+    // locator's first match cannot be when the container precedes it.
+    std::optional<std::vector<FoundElement>> search_around(UiElement& root, const ElementQuery& query,
+                                                           const Identity& container) {
+        _bounds.skip_below = [&container](UiElement& element) { return container.is(element); };
+        auto found = search(root, query);
+        _bounds.skip_below = nullptr;
+        return found;
+    }
+
 private:
     Accessibility& _accessibility;
     LocatorResult& _result;
     SearchBounds _bounds;
     std::size_t _enough;
     bool _stopped = false;
+    bool _met_big_container = false;
 };
+
+// Whether an element has so many children that a search through them
+// cannot be afforded.
+bool too_many_children(UiElement& element, const LocatorLimits& limits) {
+    const auto count = element.child_count();
+    return count && *count > limits.big_container;
+}
+
+// The nearest of `element` and its ancestors below `window` with too many
+// children to search; -1 when there is none. Levels count up from the
+// element (0).
+int big_container_level(UiElement& element, const Identity& window, const LocatorLimits& limits) {
+    if (too_many_children(element, limits)) return 0;
+    std::unique_ptr<UiElement> ancestor = element.parent();
+    for (int level = 1; ancestor && level < 64; ++level) {
+        if (window.is(*ancestor)) break;
+        if (too_many_children(*ancestor, limits)) return level;
+        ancestor = ancestor->parent();
+    }
+    return -1;
+}
+
+// The element and its ancestors below the window, each with its index in
+// its parent: levels[0] is the element. Nothing when the way up does not
+// reach the window.
+struct Level {
+    std::unique_ptr<UiElement> element;  // null for the clicked element itself
+    int index = 0;
+};
+
+std::optional<std::vector<Level>> levels_below(UiElement& element, const Identity& window, SearchBounds& bounds) {
+    std::vector<Level> levels;
+    levels.push_back({nullptr, 0});
+    UiElement* current = &element;
+    for (int depth = 0; depth < 64; ++depth) {
+        auto place = current->place(bounds);
+        if (!place || !place->parent) return std::nullopt;
+        levels.back().index = place->index;
+        if (window.is(*place->parent)) return levels;
+        levels.push_back({std::move(place->parent), 0});
+        current = levels.back().element.get();
+    }
+    return std::nullopt;
+}
+
+// "path:2|1|5" for the indices of levels[from - 1] down to levels[0].
+std::string path_locator(const std::vector<Level>& levels, std::size_t from) {
+    std::string out = "path:";
+    for (std::size_t level = from; level-- > 0;) {
+        out += std::to_string(levels[level].index + 1);
+        if (level > 0) out += '|';
+    }
+    return out;
+}
+
+// What walking levels[from - 1] .. levels[0]'s indices down from `root`
+// lands on: 1 when it is the clicked element, 0 when the path leads
+// nowhere, nothing when it lands on another element.
+std::optional<int> walk_path(UiElement& root, const std::vector<Level>& levels, std::size_t from,
+                             const Identity& target, SearchBounds& bounds) {
+    std::unique_ptr<UiElement> current;
+    for (std::size_t level = from; level-- > 0;) {
+        auto next = (current ? *current : root).child_at(levels[level].index, bounds);
+        if (!next) return 0;
+        current = std::move(next);
+    }
+    if (current && target.is(*current)) return 1;
+    return std::nullopt;
+}
 
 std::string join_and(const std::vector<std::string>& parts) {
     std::string out;
@@ -144,6 +242,62 @@ std::string join_and(const std::vector<std::string>& parts) {
         out += part;
     }
     return out;
+}
+
+// The query that names an element by itself: its AutomationId where that
+// is stable, else its name and control type.
+ElementQuery own_query(UiElement& element, const std::string& window_title) {
+    const std::string id = text_of(element.property(Property::AutomationId));
+    if (!id.empty() && !looks_generated_id(id, window_title)) {
+        ElementQuery query;
+        query.automation_id = id;
+        return query;
+    }
+    return element_query(text_of(element.property(Property::Name)), element.control_type_name(), {}, false);
+}
+
+// Locators by place for an element whose container (`container` levels up
+// from it; -1: none of its own) has too many children to search: a path
+// below the nearest of the container and its ancestors that its own
+// locator finds first, and the path from the window. Both are walked; the window's path goes first,
+// as the cheaper one, and is ranked second, as the more fragile one.
+void position_locators(Verifier& verifier, UiElement& element, UiElement& window, const Identity& window_identity,
+                       const Identity& target, int container, const std::string& window_title) {
+    SearchBounds& bounds = verifier.bounds();
+    std::optional<LocatorCandidate> from_window;
+    std::optional<LocatorCandidate> chained;
+    try {
+        const auto levels = levels_below(element, window_identity, bounds);
+        if (!levels) {
+            verifier.stop("o caminho do elemento até a janela não pôde ser lido");
+            return;
+        }
+        from_window = LocatorCandidate{path_locator(*levels, levels->size()),
+                                       walk_path(window, *levels, levels->size(), target, bounds)};
+        for (std::size_t level = static_cast<std::size_t>(container); container >= 0 && level < levels->size();
+             ++level) {
+            UiElement& holder = level == 0 ? element : *(*levels)[level].element;
+            const ElementQuery query = own_query(holder, window_title);
+            if (query == ElementQuery{}) continue;
+            const Identity holder_identity = identity_of(holder);
+            const auto found = verifier.search_around(window, query, holder_identity);
+            if (!found) break;
+            if (found->size() != 1 || !holder_identity.is(found->front())) continue;
+            if (level == 0) {
+                chained = LocatorCandidate{locator_text(query), 1};
+            } else {
+                chained = LocatorCandidate{locator_text(query) + " > " + path_locator(*levels, level),
+                                           walk_path(*found->front().element, *levels, level, target, bounds)};
+            }
+            break;
+        }
+    } catch (const SearchIncomplete&) {
+        verifier.stop("o tempo ou o limite de elementos da verificação acabou");
+    } catch (const std::exception&) {
+        verifier.stop("a janela não respondeu ou fechou antes da verificação");
+    }
+    if (chained) verifier.add(std::move(*chained));
+    if (from_window) verifier.add(std::move(*from_window));
 }
 
 }  // namespace
@@ -207,6 +361,7 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
     ElementQuery id_query;
     id_query.automation_id = info.automation_id;
     const ElementQuery base = element_query(info.name, info.control_type, info.class_name, false);
+    const bool has_base = !base.control_type.empty() || !base.name.empty() || !base.name_part.empty();
 
     std::unique_ptr<UiElement> window;
     // The inspection has read the rectangle and the type already.
@@ -220,8 +375,28 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
         verifier.stop("a janela do elemento não foi encontrada");
         // Unchecked, but kept: the script may still use them.
         if (usable_id) verifier.add({locator_text(id_query), std::nullopt});
-        if (!base.control_type.empty() || !base.name.empty() || !base.name_part.empty())
-            verifier.add({locator_text(base), std::nullopt});
+        if (has_base) verifier.add({locator_text(base), std::nullopt});
+        return result;
+    }
+
+    // 0. Inside a container too big to search: the element's place.
+    int container = -1;
+    Identity window_identity;
+    try {
+        window_identity = identity_of(*window);
+        container = big_container_level(element, window_identity, limits);
+    } catch (const std::exception&) {
+        verifier.stop("a janela não respondeu ou fechou antes da verificação");
+    }
+    if (container >= 0) {
+        position_locators(verifier, element, *window, window_identity, target, container, window_title);
+        // Telling them unique would take a search through every row.
+        if (usable_id) verifier.add({locator_text(id_query), std::nullopt});
+        if (has_base) verifier.add({locator_text(base), std::nullopt});
+        if (verifier.verified() > 0)
+            result.note.clear();
+        else if (result.note.empty())
+            result.note = "nenhum localizador encontra só este elemento na janela";
         return result;
     }
 
@@ -230,7 +405,6 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
 
     // 2. Name and control type, with the class when that alone settles it.
     std::optional<std::vector<FoundElement>> base_found;
-    const bool has_base = !base.control_type.empty() || !base.name.empty() || !base.name_part.empty();
     if (has_base && verifier.going()) {
         base_found = verifier.search(*window, base);
         verifier.record(locator_text(base), base_found, target);
@@ -245,7 +419,6 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
     // 3. Under the nearest ancestor that a locator of its own finds alone.
     if (has_base && verifier.going()) {
         try {
-            const Identity window_identity = identity_of(*window);
             std::unique_ptr<UiElement> ancestor = element.parent();
             for (int level = 0; ancestor && level < limits.max_depth && verifier.going(); ++level) {
                 const Identity ancestor_identity = identity_of(*ancestor);
@@ -282,6 +455,11 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
             break;
         }
     }
+
+    // 5. Nothing verified because the searches met a container too big
+    // to list, elsewhere in the window: the path from the window.
+    if (verifier.verified() == 0 && verifier.met_big_container())
+        position_locators(verifier, element, *window, window_identity, target, -1, window_title);
 
     if (verifier.verified() > 0)
         result.note.clear();

@@ -47,6 +47,9 @@ struct LocatorLimits {
     int max_nodes = 20'000;  // elements looked at, all searches together
     int max_depth = 8;
     std::size_t enough = 2;  // verified candidates to stop at
+    // A list, table or tree with more children than this is not searched
+    // for an element inside it: the element is told by its place instead.
+    int big_container = 1000;
     // Called at every element the searches look at (see SearchBounds).
     std::function<void()> pause_point;
 };
@@ -58,7 +61,13 @@ struct LocatorResult {
 };
 
 // Candidates for `element` (whose readings are `info`) and what their
-// checks found. `window_title` serves the generated-id test. Never throws.
+// checks found. An element inside a list, table or tree too big to search
+// (see LocatorLimits::big_container) gets locators by position: a path of
+// child indices below the nearest container that a locator of its own
+// finds first, and from the window; each is checked by walking it, at a
+// cost that grows with the depth, not with the rows. Its name and id are
+// then listed unchecked. An element elsewhere in a window that holds such a
+// container, whose searches stop at it, gets the path from the window. `window_title` serves the generated-id test. Never throws.
 LocatorResult find_locators(Accessibility& accessibility, UiElement& element, const ElementInfo& info,
                             const std::string& window_title, const LocatorLimits& limits = {});
 

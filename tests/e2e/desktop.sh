@@ -94,6 +94,9 @@ element_center() {
 # allows 30 s, for what waits behind inspections (a sanitizer build on a
 # busy machine takes seconds for each).
 wait_for() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+# `wait_for_line REGEX` waits up to 10 s for a line of the recorder's
+# standard error, kept in $work/err.
+wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 wait_long() { for _ in $(seq 300); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
 
 # `names ROLE` prints the names of this program's accessible elements of

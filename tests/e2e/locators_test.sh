@@ -30,7 +30,6 @@ export OMBRIX_LOCATOR_CHECK_MS=10000
 "$exe" record --seconds 60 --name Cadastro --output "$work/recording.json" 2>"$work/err" &
 recorder=$!
 desktop_pids+=($recorder)
-wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 wait_for_line "Gravando"
 xdotool windowactivate --sync "$dialog"
 

@@ -13,7 +13,6 @@ source "$here/desktop.sh"
 
 desktop_workspace
 
-wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 
 # One recording of the dialog: the user name, Tab, the password typed by
 # the function named in $2, Enter. $1 names the run; the files are

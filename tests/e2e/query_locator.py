@@ -1,7 +1,7 @@
 """Finds what a recorded locator finds in a window, searching the way
 RPA.Windows does (at most 8 levels below the root, depth first, parents
-before their children, `index:` counting in that order), over AT-SPI and
-independently of the recorder. Prints the number of matches, then "x y" of
+before their children, `index:` counting in that order; `path:` walking
+child positions), over AT-SPI and independently of the recorder. Prints the number of matches, then "x y" of
 the middle of each, one per line.
 
 Usage: query_locator.py WINDOW_TITLE LOCATOR"""
@@ -16,6 +16,8 @@ TYPES = {
     "Button": {"push button", "toggle button"},
     "Text": {"label", "static", "caption", "heading", "paragraph"},
     "Pane": {"filler", "panel", "viewport", "scroll pane", "layered pane", "root pane", "split pane"},
+    "Table": {"table"},
+    "DataItem": {"table cell"},
 }
 TOKEN = re.compile(r'(\w+):(?:"([^"]*)"|(\S+))')
 
@@ -73,6 +75,13 @@ def main():
         return 1
     for step in locator.split(" > "):
         conditions = parse(step)
+        if "path" in conditions:  # child positions from 1, below the first root
+            node = roots[0] if roots else None
+            for position in conditions["path"].split("|"):
+                count = node.childCount if node is not None else 0
+                node = node.getChildAtIndex(int(position) - 1) if 0 < int(position) <= count else None
+            roots = [node] if node is not None else []
+            continue
         index = int(conditions.pop("index", 0))
         found = [f for root in roots[:1] for f in search(root, conditions)]
         roots = found[index - 1:index] if index else found

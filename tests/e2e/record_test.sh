@@ -23,7 +23,6 @@ desktop_pids+=($recorder)
 for _ in $(seq 100); do grep -q "Gravando" "$work/err" && break; sleep 0.1; done
 started=$(date +%s)
 
-wait_for_line() { for _ in $(seq 100); do grep -q "$1" "$work/err" && return 0; sleep 0.1; done; return 1; }
 
 # The dialogs close on the release, and the click's window, screenshot and
 # element are read after the press, behind any new window's screenshot: the

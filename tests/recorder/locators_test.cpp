@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <thread>
 
@@ -35,6 +36,8 @@ struct FakeWindow {
             n.properties[Property::BoundingRectangle] = ScreenRect{offset, offset, offset + 5, offset + 5};
             n.without_runtime_id = without_runtime_ids;
             n.children_fail = failing_listing.count(static_cast<int>(i)) > 0;
+            if (const auto index = reported_indices.find(static_cast<int>(i)); index != reported_indices.end())
+                n.reported_index = index->second;
             tree.add(std::move(n));
         }
     }
@@ -55,10 +58,19 @@ struct FakeWindow {
 
     FakeAccessibility tree;
     bool without_runtime_ids = false;
-    std::set<int> failing_listing;  // rows whose children cannot be listed
+    std::set<int> failing_listing;        // rows whose children cannot be listed
+    std::map<int, int> reported_indices;  // rows that give a wrong index in their parent
 };
 
 using Candidates = std::vector<LocatorCandidate>;
+
+}  // namespace
+
+void PrintTo(const LocatorCandidate& candidate, std::ostream* out) {
+    *out << candidate.locator << " matches=" << (candidate.matches ? std::to_string(*candidate.matches) : "null");
+}
+
+namespace {
 
 TEST(LocatorsTest, TwoOkButtonsInDifferentGroups) {
     FakeWindow w;
@@ -210,6 +222,107 @@ TEST(LocatorsTest, AWindowThatClosedBeforeTheCheck) {
     const LocatorResult failed = listing_fails.locate(1);
     EXPECT_EQ(failed.candidates, (Candidates{{"name:OK and type:Button", std::nullopt}}));
     EXPECT_EQ(failed.note, "a janela não respondeu ou fechou antes da verificação");
+}
+
+// A window with a toolbar and, in a pane named "Lista", a table of `rows`
+// one-column rows, as GTK shows a list: the table's children are its
+// header and its cells. `extra` rows go before the cells. Gives the index
+// of the first cell; row r's (from 0) is that plus r.
+int add_table_window(FakeWindow& w, int rows, const std::string& table_id = "", const std::vector<Row>& extra = {}) {
+    std::vector<Row> layout{{-1, "Window", "Clientes", "", ""}, {0, "ToolBar", "", "", ""},
+                            {1, "Button", "Novo", "", ""},      {0, "Pane", "Lista", "", ""},
+                            {3, "Table", "", table_id, ""},     {4, "Header", "Nome", "", ""}};
+    layout.insert(layout.end(), extra.begin(), extra.end());
+    const int first_cell = static_cast<int>(layout.size());
+    for (int r = 0; r < rows; ++r) layout.push_back({4, "DataItem", "Cliente " + std::to_string(r + 1), "", ""});
+    w.build(layout);
+    return first_cell;
+}
+
+// A cell of a table too big to search is told by its place, below the
+// table that its type alone finds first and from the window. Both are
+// walked, not searched: the rows are never listed.
+TEST(LocatorsTest, ACellOfABigTableIsToldByItsPlace) {
+    FakeWindow w;
+    const int first = add_table_window(w, 1500);
+    const LocatorResult result = w.locate(first + 2);
+    EXPECT_EQ(result.candidates, (Candidates{{"type:Table > path:4", 1},
+                                             {"path:2|1|4", 1},
+                                             {R"(name:"Cliente 3" and type:DataItem)", std::nullopt}}));
+    EXPECT_EQ(result.note, "");
+    EXPECT_LT(w.tree.children_listed(), 10);  // the window's few elements, not the rows
+
+    // The table itself, clicked: its own locator, first where it is.
+    EXPECT_EQ(w.locate(4).candidates, (Candidates{{"type:Table", 1}, {"path:2|1", 1}}));
+
+    // A button beside it: its search stops at the table without listing
+    // the rows, and the path from the window is walked instead.
+    const int listed = w.tree.children_listed();
+    const LocatorResult button = w.locate(2);
+    EXPECT_EQ(button.candidates, (Candidates{{"name:Novo and type:Button", std::nullopt}, {"path:1|1", 1}}));
+    EXPECT_EQ(button.note, "");
+    EXPECT_LT(w.tree.children_listed() - listed, 10);
+
+    // A table the bound can afford is searched as before.
+    FakeWindow small;
+    const int small_first = add_table_window(small, 20);
+    LocatorLimits limits;
+    limits.big_container = 21;
+    EXPECT_EQ(small.locate(small_first + 2, "Clientes", limits).candidates,
+              (Candidates{{R"(name:"Cliente 3" and type:DataItem)", 1},
+                          {R"(name:Lista and type:Pane > name:"Cliente 3" and type:DataItem)", 1}}));
+}
+
+// With a second table in the window, the path starts at the nearest
+// container that its own locator finds first: the table by a stable id,
+// else the pane by its name.
+TEST(LocatorsTest, ThePathStartsAtTheNearestContainerFoundFirst) {
+    const std::vector<Row> second_table{{0, "Group", "Fornecedores", "", ""}, {6, "Table", "", "", ""}};
+    struct Case {
+        std::string table_id;
+        std::string chained;
+    };
+    for (const auto& c : std::vector<Case>{{"gridPessoas", "id:gridPessoas > path:3"},
+                                           {"40213", "name:Lista and type:Pane > path:1|3"},
+                                           {"", "name:Lista and type:Pane > path:1|3"}}) {
+        FakeWindow w;
+        const int first = add_table_window(w, 30, c.table_id, second_table);
+        LocatorLimits limits;
+        limits.big_container = 10;
+        EXPECT_EQ(
+            w.locate(first + 1, "Clientes", limits).candidates,
+            (Candidates{{c.chained, 1}, {"path:2|1|3", 1}, {R"(name:"Cliente 2" and type:DataItem)", std::nullopt}}))
+            << c.table_id;
+    }
+}
+
+// A toolkit that gives a wrong index: the walk lands on another row, or
+// nowhere, and nothing is verified. A bound already passed stops the walk.
+TEST(LocatorsTest, APathIsVerifiedOnlyWhereItsWalkLands) {
+    LocatorLimits limits;
+    limits.big_container = 10;
+    struct Case {
+        int reported_index;
+        std::optional<int> matches;
+    };
+    for (const auto& c : std::vector<Case>{{7, std::nullopt}, {500, 0}}) {
+        FakeWindow w;
+        w.reported_indices[6 + 2] = c.reported_index;  // the third row's cell
+        add_table_window(w, 30);
+        const LocatorResult result = w.locate(6 + 2, "Clientes", limits);
+        EXPECT_EQ(result.candidates,
+                  (Candidates{{"type:Table > path:" + std::to_string(c.reported_index + 1), c.matches},
+                              {"path:2|1|" + std::to_string(c.reported_index + 1), c.matches},
+                              {R"(name:"Cliente 3" and type:DataItem)", std::nullopt}}))
+            << c.reported_index;
+        EXPECT_EQ(result.note, "nenhum localizador encontra só este elemento na janela");
+    }
+    FakeWindow late;
+    add_table_window(late, 30);
+    limits.since = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const LocatorResult result = late.locate(6 + 2, "Clientes", limits);
+    EXPECT_EQ(result.candidates, (Candidates{{R"(name:"Cliente 3" and type:DataItem)", std::nullopt}}));
+    EXPECT_EQ(result.note, "o tempo ou o limite de elementos da verificação acabou");
 }
 
 TEST(WindowLocatorTest, PrefersTheExecutableThenClassThenAStablePartOfTheTitle) {

@@ -1,5 +1,6 @@
 #include "platform/fake/fake_accessibility.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace ombrix {
@@ -45,6 +46,27 @@ public:
         for (int i : _tree.children_of(_index)) found.push_back(_tree.element(i));
         return found;
     }
+    std::optional<int> child_count() override {
+        if (_tree._closed) throw AccessibilityError("application closed");
+        return static_cast<int>(_tree.children_of(_index).size());
+    }
+    std::unique_ptr<UiElement> child_at(int index, SearchBounds& bounds) override {
+        bounds.check_time();
+        if (_tree._closed || _tree.node(_index).children_fail) throw AccessibilityError("children failed");
+        const auto all = _tree.children_of(_index);
+        if (index < 0 || static_cast<std::size_t>(index) >= all.size()) return nullptr;
+        return _tree.element(all[static_cast<std::size_t>(index)]);
+    }
+    std::optional<TreePlace> place(SearchBounds& bounds) override {
+        bounds.check_time();
+        const auto& n = _tree.node(_index);
+        if (n.parent_fails) throw AccessibilityError("parent failed");
+        if (n.parent < 0) return std::nullopt;
+        if (n.reported_index) return TreePlace{_tree.element(n.parent), *n.reported_index};
+        const auto siblings = _tree.children_of(n.parent);
+        const auto at = std::find(siblings.begin(), siblings.end(), _index);
+        return TreePlace{_tree.element(n.parent), static_cast<int>(at - siblings.begin())};
+    }
     std::string runtime_id() override {
         if (_tree.node(_index).without_runtime_id) return {};
         return "fake." + std::to_string(_index);
@@ -57,16 +79,16 @@ private:
 
 int FakeAccessibility::add(Node node) {
     std::lock_guard guard(_lock);
+    const int index = static_cast<int>(_nodes.size());
+    if (node.parent >= 0) _children[node.parent].push_back(index);
     _nodes.push_back(std::move(node));
-    return static_cast<int>(_nodes.size()) - 1;
+    return index;
 }
 
 std::vector<int> FakeAccessibility::children_of(int index) const {
     std::lock_guard guard(_lock);
-    std::vector<int> found;
-    for (std::size_t i = 0; i < _nodes.size(); ++i)
-        if (_nodes[i].parent == index) found.push_back(static_cast<int>(i));
-    return found;
+    const auto found = _children.find(index);
+    return found == _children.end() ? std::vector<int>{} : found->second;
 }
 
 const FakeAccessibility::Node& FakeAccessibility::node(int index) const {

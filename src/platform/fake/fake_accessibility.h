@@ -28,8 +28,9 @@ public:
         std::string text;  // the Text pattern's document
         int parent = -1;   // index of the parent node; a node without one is a window
         bool parent_fails = false;
-        bool children_fail = false;       // listing the children throws (the window closed)
-        bool without_runtime_id = false;  // like a platform that has none
+        bool children_fail = false;         // listing the children throws (the window closed)
+        bool without_runtime_id = false;    // like a platform that has none
+        std::optional<int> reported_index;  // the index in its parent it claims, when not the true one
     };
 
     // Gives the node's index.
@@ -70,6 +71,7 @@ private:
     friend class FakeUiElement;
     mutable std::mutex _lock;
     std::vector<Node> _nodes;
+    std::map<int, std::vector<int>> _children;  // by parent, in the order added
     std::atomic<bool> _lookup_failing{false};
     std::atomic<std::chrono::milliseconds> _delay{std::chrono::milliseconds(0)};
     std::atomic<int> _initialized_threads{0};

@@ -359,6 +359,44 @@ public:
         return found;
     }
 
+    // UI Automation has no index of children: the raw view's siblings
+    // are walked, with the time bound checked at each.
+    std::unique_ptr<UiElement> child_at(int index, SearchBounds& bounds) override {
+        if (index < 0) return nullptr;
+        ThreadAutomation& a = automation_for_thread();
+        Com<IUIAutomationElement> child;
+        check(a.raw_walker->GetFirstChildElementBuildCache(_element.get(), a.search_cache.get(), child.out()));
+        for (int i = 0; child && i < index; ++i) {
+            bounds.check_time();
+            Com<IUIAutomationElement> next;
+            check(a.raw_walker->GetNextSiblingElementBuildCache(child.get(), a.search_cache.get(), next.out()));
+            child = std::move(next);
+        }
+        if (!child) return nullptr;
+        return std::make_unique<UiaElement>(std::move(child), Read::search);
+    }
+
+    // The raw view's parent, as searches walk the tree, and the number of
+    // siblings before the element there.
+    std::optional<TreePlace> place(SearchBounds& bounds) override {
+        ThreadAutomation& a = automation_for_thread();
+        Com<IUIAutomationElement> parent;
+        check(a.raw_walker->GetParentElementBuildCache(_element.get(), a.search_cache.get(), parent.out()));
+        if (!parent) return std::nullopt;
+        int index = 0;
+        Com<IUIAutomationElement> before;
+        check(a.raw_walker->GetPreviousSiblingElement(_element.get(), before.out()));
+        while (before) {
+            bounds.check_time();
+            if (++index >= static_cast<int>(max_children))
+                throw AccessibilityError("more children than an element can have");
+            Com<IUIAutomationElement> earlier;
+            check(a.raw_walker->GetPreviousSiblingElement(before.get(), earlier.out()));
+            before = std::move(earlier);
+        }
+        return TreePlace{std::make_unique<UiaElement>(std::move(parent), Read::search), index};
+    }
+
     std::string runtime_id() override {
         if (std::string cached = cached_runtime_id(_element.get()); !cached.empty()) return cached;
         SAFEARRAY* id = nullptr;

@@ -291,6 +291,7 @@ public:
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(o, &error);
         check(error);
+        if (count > bounds.max_children) throw ContainerTooBig();
         std::vector<std::unique_ptr<UiElement>> found;
         found.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (gint i = 0; i < count; ++i) {
@@ -304,6 +305,40 @@ public:
             if (child) found.push_back(std::make_unique<AtspiElement>(std::move(child)));
         }
         return found;
+    }
+
+    std::optional<int> child_count() override {
+        GError* error = nullptr;
+        const gint count = atspi_accessible_get_child_count(_object.get(), &error);
+        check(error);
+        return std::max(count, 0);
+    }
+
+    // One call: tables and lists index their rows themselves.
+    std::unique_ptr<UiElement> child_at(int index, SearchBounds& bounds) override {
+        bounds.check_time();
+        if (index < 0) return nullptr;
+        GError* error = nullptr;
+        GRef<AtspiAccessible> child(atspi_accessible_get_child_at_index(_object.get(), index, &error));
+        if (error) {  // past the end, or gone
+            g_error_free(error);
+            return nullptr;
+        }
+        if (!child) return nullptr;
+        return std::make_unique<AtspiElement>(std::move(child));
+    }
+
+    // The index the element reports; a toolkit that reports none (GTK's
+    // scroll bars say -1) is looked up among the parent's children.
+    std::optional<TreePlace> place(SearchBounds& bounds) override {
+        bounds.check_time();
+        GError* error = nullptr;
+        const gint index = atspi_accessible_get_index_in_parent(_object.get(), &error);
+        check(error);
+        if (index < 0) return UiElement::place(bounds);
+        auto above = parent();
+        if (!above) return std::nullopt;
+        return TreePlace{std::move(above), index};
     }
 
     // The application's bus name and the object's path: unique while the
