@@ -22,6 +22,8 @@
 #include "generator/robot_formatter.h"
 #include "models/recording.h"
 #include "utils/image_utils.h"
+#include "utils/jpeg_codec.h"
+#include "utils/resample.h"
 
 namespace fs = std::filesystem;
 using namespace ombrix;
@@ -235,6 +237,10 @@ int main(int argc, char** argv) {
             row.ratios.push_back(row.theirs.back() / row.ours.back());
         }
     }
+    // The floor of compress + base64: libjpeg-turbo's own encoding of the
+    // 800-pixel copy that both the JPEG and the PNG become.
+    const Image copy = resize_lanczos3(load_image(dir / "shot.png"), 800, 450);
+    const double encode_ms = median_ms(repeats, [&] { (void)encode_jpeg(copy, 70); });
     if (std::getenv("OMBRIX_BENCH_KEEP"))
         std::cerr << "inputs kept in " << dir << "\n";
     else
@@ -247,6 +253,15 @@ int main(int argc, char** argv) {
         std::printf("%-38s %10.2f %12.2f %7.1fx %8.1fx-%.1fx\n", row.label, median(row.ours), median(row.theirs),
                     median(row.ratios), *low, *high);
     }
+
+    const auto ours_of = [&](const char* key) {
+        for (const auto& row : rows)
+            if (std::string_view(row.key) == key) return median(row.ours);
+        return 0.0;
+    };
+    std::printf("%-38s %10.2f   (JPEG's compress is %.1fx it, PNG's %.1fx)\n",
+                "floor: JPEG encoding of the 800x450 copy", encode_ms, ours_of("compress_jpeg") / encode_ms,
+                ours_of("compress_png") / encode_ms);
 
     // The script check on one line of 10,000 and of 40,000 variable
     // references: 4x the input should take about 4x the time (16x would be

@@ -57,12 +57,27 @@ awk -v i="$(echo "$idle" | field median_ms)" -v b="$(echo "$busy" | field median
   'BEGIN {if (i > 0 && ip > 0) printf "click to element under load vs idle: median %.1fx, p99 %.1fx\n", b/i, bp/ip}'
 
 # Locator checks per click, on their own: the second of two entries labelled
-# alike in a GTK form, and a row of a GTK list of 2,000 rows.
+# alike in a GTK form (the small form every other figure is held against), a
+# row of a GTK list of 2,000 rows, and a cell of a GTK table of 100,000 rows x
+# 3 columns, idle and beside two busy loops. The checks are bounded at 300 ms
+# from the click.
+locate() { # LABEL COUNT X Y
+  "$bench" locate "$2" "$3" "$4" 2>/dev/null >"$work/locate"
+  sed "s/^locate /locator checks, $1: /" "$work/locate"
+  local p99 verified
+  p99=$(field p99_ms <"$work/locate")
+  verified=$(grep -c 'matches=1$' "$work/locate")
+  if [ -n "${form_p99:-}" ]; then
+    awk -v p="$p99" -v f="$form_p99" -v v="$verified" 'BEGIN {printf "  -> p99 %.2fx the form entry'"'"'s, %.2fx the 300 ms bound; %d verified\n", p/f, p/300, v}'
+  else
+    form_p99=$p99
+  fi
+}
 zenity --forms --title=Formulario --text=Cadastro --add-entry=Nome --add-entry=Nome >/dev/null 2>&1 &
 desktop_pids+=($!)
 wait_for_window Formulario >/dev/null
 read -r fx fy < <(/usr/bin/python3 "$here/tests/e2e/query_locator.py" Formulario type:Edit | sed -n 3p)
-"$bench" locate 50 "$fx" "$fy" 2>/dev/null | sed 's/^locate /locator checks, form entry: /'
+locate "form entry" 50 "$fx" "$fy"
 seq 1 2000 | zenity --list --title=Lista --column=Item --width=400 --height=600 >/dev/null 2>&1 &
 desktop_pids+=($!)
 wait_for_window Lista >/dev/null
@@ -72,18 +87,16 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 read -r lx ly < <(element_center 3 "table cell")
-"$bench" locate 20 "$lx" "$ly" 2>/dev/null | sed 's/^locate /locator checks, cell of a 2,000-row list: /'
+locate "cell of a 2,000-row list" 30 "$lx" "$ly"
 
-# A cell of a GTK table of 100,000 rows x 3 columns, idle and beside two
-# busy loops; the checks are bounded at 300 ms from the click.
 /usr/bin/python3 "$here/tests/e2e/big_table.py" 100000 >"$work/table" 2>&1 &
 desktop_pids+=($!)
 for _ in $(seq 600); do grep -q ready "$work/table" && break; sleep 0.1; done
 read -r tx ty < <(element_center "Cliente 3" "table cell")
-"$bench" locate 30 "$tx" "$ty" 2>/dev/null | sed 's/^locate /locator checks, cell of a 100,000-row table, idle: /'
+locate "cell of a 100,000-row table, idle" 30 "$tx" "$ty"
 read -r bx by < <(element_center Editar "push button")
-"$bench" locate 30 "$bx" "$by" 2>/dev/null | sed 's/^locate /locator checks, button beside the 100,000-row table: /'
+locate "button beside the 100,000-row table" 30 "$bx" "$by"
 yes > /dev/null & y1=$!
 yes > /dev/null & y2=$!
-"$bench" locate 30 "$tx" "$ty" 2>/dev/null | sed 's/^locate /locator checks, cell of a 100,000-row table, two busy loops beside: /'
+locate "cell of a 100,000-row table, two busy loops beside" 30 "$tx" "$ty"
 kill "$y1" "$y2"

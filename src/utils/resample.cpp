@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <numbers>
 #include <thread>
@@ -131,26 +132,42 @@ void vertical_pass(const std::uint8_t* in, std::size_t row_bytes, int rows, int 
     }
 }
 
-// Pixels of `bands` bytes, width x height, as height x width.
-void transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands, std::vector<std::uint8_t>& out) {
-    out.resize(in.size());
-    const auto b = static_cast<std::size_t>(bands);
-    constexpr int BLOCK = 32;  // keeps both sides of a block in cache
+// Pixels of B bytes, width x height, as height x width. A column of a
+// block is written as one run, and the block's rows stay in cache while
+// they are read across.
+template <std::size_t B>
+void transpose_pixels(const std::uint8_t* in, int width, int height, std::uint8_t* out) {
+    constexpr int BLOCK = 16;
+    const std::size_t in_stride = static_cast<std::size_t>(width) * B;
     for (int y0 = 0; y0 < height; y0 += BLOCK) {
-        for (int x0 = 0; x0 < width; x0 += BLOCK) {
-            for (int y = y0; y < std::min(y0 + BLOCK, height); ++y) {
-                for (int x = x0; x < std::min(x0 + BLOCK, width); ++x) {
-                    const std::uint8_t* src = &in[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                                   static_cast<std::size_t>(x)) *
-                                                  b];
-                    std::uint8_t* dst = &out[(static_cast<std::size_t>(x) * static_cast<std::size_t>(height) +
-                                              static_cast<std::size_t>(y)) *
-                                             b];
-                    for (std::size_t c = 0; c < b; ++c) dst[c] = src[c];
-                }
-            }
+        const int y1 = std::min(y0 + BLOCK, height);
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* dst =
+                out +
+                (static_cast<std::size_t>(x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(y0)) * B;
+            const std::uint8_t* src = in + static_cast<std::size_t>(y0) * in_stride + static_cast<std::size_t>(x) * B;
+            for (int y = y0; y < y1; ++y, dst += B, src += in_stride) std::memcpy(dst, src, B);
         }
     }
+}
+
+void transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands, std::vector<std::uint8_t>& out) {
+    out.resize(in.size());
+    switch (bands) {
+        case 1: return transpose_pixels<1>(in.data(), width, height, out.data());
+        case 2: return transpose_pixels<2>(in.data(), width, height, out.data());
+        case 3: return transpose_pixels<3>(in.data(), width, height, out.data());
+        case 4: return transpose_pixels<4>(in.data(), width, height, out.data());
+        default: break;
+    }
+    const auto b = static_cast<std::size_t>(bands);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(
+                &out[(static_cast<std::size_t>(x) * static_cast<std::size_t>(height) + static_cast<std::size_t>(y)) *
+                     b],
+                &in[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * b],
+                b);
 }
 
 }  // namespace
