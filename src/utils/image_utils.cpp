@@ -1,6 +1,7 @@
 #include "utils/image_utils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -124,44 +125,79 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     }
     const int out_height = target_height(width, height, max_width);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
-    const RowResampler rows(height, out_height, row_bytes);
-    // A fresh block here measured faster than one kept with the thread.
-    Image reduced{width, out_height, 3, std::vector<std::uint8_t>(row_bytes * static_cast<std::size_t>(out_height))};
+    const RowResampler down(height, out_height, row_bytes);
+    // A small reduction across (up to 3:2, a JPEG decoded at half size) is
+    // done row by row, in the time the decoder leaves the second thread; a
+    // larger one afterwards on whole columns, where it is faster.
+    const bool across_by_rows = 2LL * width <= 3LL * max_width;
+    const RowResampler across(width, max_width, 3);
+    const int reduced_width = across_by_rows ? max_width : width;
+    Image reduced{
+        reduced_width, out_height, 3,
+        std::vector<std::uint8_t>(static_cast<std::size_t>(reduced_width) * 3 * static_cast<std::size_t>(out_height))};
 
+    // Each output row is made by whichever of the two threads takes it
+    // next: the second one from the first rows decoded, the decoding one
+    // once it has decoded them all.
+    std::atomic<int> next_row{0};
+    const auto make_rows = [&](const std::function<bool(int)>& wait_for_input) {
+        std::vector<std::uint8_t> column(across_by_rows ? row_bytes : 0);
+        for (int y; (y = next_row.fetch_add(1)) < out_height;) {
+            if (!wait_for_input(down.rows_needed(y))) return;
+            std::uint8_t* row = reduced.pixels.data() + static_cast<std::size_t>(y) * reduced_width * 3;
+            if (!across_by_rows) {
+                down.produce_row(full.data(), y, row);
+                continue;
+            }
+            down.produce_row(full.data(), y, column.data());
+            across.produce_across(column.data(), row);
+        }
+    };
     std::mutex lock;
     std::condition_variable changed;
     int decoded_rows = 0;
+    int awaited_rows = 0;  // what the second thread sleeps for; 0 while it works
     bool failed = false;
-    std::thread resampler([&] {
-        for (int y = 0; y < out_height; ++y) {
-            {
-                std::unique_lock guard(lock);
-                changed.wait(guard, [&] { return failed || decoded_rows >= rows.rows_needed(y); });
-                if (failed) return;
-            }
-            rows.produce(full.data(), y, y + 1, reduced.pixels.data());
-        }
+    std::thread helper([&] {
+        int available = 0;
+        make_rows([&](int needed) {
+            if (available >= needed) return true;
+            // Woken for a batch of rows, not for each.
+            const int batch = std::min(height, needed + 32);
+            std::unique_lock guard(lock);
+            awaited_rows = batch;
+            changed.wait(guard, [&] { return failed || decoded_rows >= batch; });
+            awaited_rows = 0;
+            available = decoded_rows;
+            return !failed;
+        });
     });
-    int painted = 0;  // covered before the resampler may read them
+    int painted = 0;  // covered before any row is made from them
     const bool ok = decode(full.data(), [&](int done) {
         paint_cover(full.data(), width, height, cover, painted, done);
         painted = done;
+        bool wake = false;
         {
             std::lock_guard guard(lock);
             decoded_rows = done;
+            wake = awaited_rows != 0 && done >= awaited_rows;
         }
-        changed.notify_one();
+        // Only when the helper sleeps for these rows: a wake-up per batch
+        // of one or two rows cost more than the resampling.
+        if (wake) changed.notify_one();
     });
-    if (!ok) {
+    if (ok) {
+        make_rows([](int) { return true; });
+    } else {
         {
             std::lock_guard guard(lock);
             failed = true;
         }
         changed.notify_one();
     }
-    resampler.join();
+    helper.join();
     if (!ok) return std::nullopt;
-    return encode_jpeg(resize_width_lanczos3(reduced, max_width), quality);
+    return encode_jpeg(across_by_rows ? reduced : resize_width_lanczos3(reduced, max_width), quality);
 }
 
 // Rectangles in a picture's pixels, in the pixels of the same picture at

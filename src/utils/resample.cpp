@@ -96,20 +96,52 @@ int RowResampler::rows_needed(int out_row) const {
 
 // Whole rows at a time: the inner loop runs over contiguous bytes, which the
 // compiler vectorises.
-OMBRIX_VECTOR_CLONES void RowResampler::produce(const std::uint8_t* in, int first, int last, std::uint8_t* out) const {
-    std::vector<std::int32_t> acc(_row_bytes);
-    for (int y = first; y < last; ++y) {
-        const auto yi = static_cast<std::size_t>(y);
-        std::fill(acc.begin(), acc.end(), 0);
-        const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
-        std::int32_t* a = acc.data();
-        for (int k = 0; k < _count[yi]; ++k) {
-            const std::uint8_t* src = in + _row_bytes * static_cast<std::size_t>(_first[yi] + k);
-            const std::int32_t weight = w[k];
-            for (std::size_t i = 0; i < _row_bytes; ++i) a[i] += src[i] * weight;
+OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int y, std::uint8_t* out) const {
+    thread_local std::vector<std::int32_t> acc;
+    acc.assign(_row_bytes, 0);
+    const auto yi = static_cast<std::size_t>(y);
+    const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
+    std::int32_t* a = acc.data();
+    for (int k = 0; k < _count[yi]; ++k) {
+        const std::uint8_t* src = in + _row_bytes * static_cast<std::size_t>(_first[yi] + k);
+        const std::int32_t weight = w[k];
+        for (std::size_t i = 0; i < _row_bytes; ++i) a[i] += src[i] * weight;
+    }
+    for (std::size_t i = 0; i < _row_bytes; ++i) out[i] = clip8(a[i]);
+}
+
+void RowResampler::produce(const std::uint8_t* in, int first, int last, std::uint8_t* out) const {
+    for (int y = first; y < last; ++y) produce_row(in, y, out + _row_bytes * static_cast<std::size_t>(y));
+}
+
+// One pixel's bands at a time, summed over its taps; three bands (RGB)
+// have an unrolled copy, the usual case.
+void RowResampler::produce_across(const std::uint8_t* in, std::uint8_t* out) const {
+    const std::size_t bands = _row_bytes;
+    const std::size_t outputs = _first.size();
+    const auto taps = static_cast<std::size_t>(_taps);
+    for (std::size_t x = 0; x < outputs; ++x) {
+        const std::int32_t* w = &_weights[x * taps];
+        const std::uint8_t* src = in + static_cast<std::size_t>(_first[x]) * bands;
+        const int count = _count[x];
+        std::uint8_t* dst = out + x * bands;
+        if (bands == 3) {
+            std::int32_t r = 0, g = 0, b = 0;
+            for (int k = 0; k < count; ++k, src += 3) {
+                r += src[0] * w[k];
+                g += src[1] * w[k];
+                b += src[2] * w[k];
+            }
+            dst[0] = clip8(r);
+            dst[1] = clip8(g);
+            dst[2] = clip8(b);
+            continue;
         }
-        std::uint8_t* dst = out + _row_bytes * yi;
-        for (std::size_t i = 0; i < _row_bytes; ++i) dst[i] = clip8(a[i]);
+        for (std::size_t c = 0; c < bands; ++c) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < count; ++k) sum += src[static_cast<std::size_t>(k) * bands + c] * w[k];
+            dst[c] = clip8(sum);
+        }
     }
 }
 

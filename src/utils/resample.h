@@ -25,6 +25,12 @@ public:
     // Output rows [first, last) from `in` (all input rows, row_bytes each)
     // into `out` (all output rows).
     void produce(const std::uint8_t* in, int first, int last, std::uint8_t* out) const;
+    // Output row y alone into `out` (row_bytes).
+    void produce_row(const std::uint8_t* in, int y, std::uint8_t* out) const;
+    // The same weights across one row of pixels: built with in_rows and
+    // out_rows as the row's widths and row_bytes as the bytes of a pixel,
+    // reads in_rows pixels from `in` and writes out_rows pixels to `out`.
+    void produce_across(const std::uint8_t* in, std::uint8_t* out) const;
 
 private:
     std::size_t _row_bytes;

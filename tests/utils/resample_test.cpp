@@ -63,6 +63,21 @@ TEST(ResampleTest, AgreesWithLibvipsLanczos3) {
 
 #endif
 
+// Across one row at a time (as a picture is reduced while it is decoded)
+// and on whole columns give the same bytes, for any band count.
+TEST(ResampleTest, RowsAcrossMatchTheColumnPass) {
+    for (const int bands : {1, 3, 4}) {
+        const Image in = pattern(960, 7, bands);
+        const Image whole = resize_width_lanczos3(in, 800);
+        const RowResampler across(960, 800, static_cast<std::size_t>(bands));
+        std::vector<std::uint8_t> rows(whole.pixels.size());
+        for (int y = 0; y < in.height; ++y)
+            across.produce_across(in.pixels.data() + static_cast<std::size_t>(y * 960 * bands),
+                                  rows.data() + static_cast<std::size_t>(y * 800 * bands));
+        EXPECT_EQ(rows, whole.pixels) << bands << " bands";
+    }
+}
+
 TEST(ResampleTest, SharpEdgesAreClippedNotWrapped) {
     Image edge{100, 1, 1, std::vector<std::uint8_t>(100, 0)};
     for (int x = 50; x < 100; ++x) edge.pixels[static_cast<std::size_t>(x)] = 255;
