@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "utils/errors.h"
+#include "utils/image_utils.h"
 #include "utils/private_files.h"
 #include "utils/resample.h"
 #include "utils/utf8.h"
@@ -23,17 +26,22 @@ long long epoch_milliseconds() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-Image to_rgb(const BgrxImage& grabbed) {
-    Image rgb{grabbed.width, grabbed.height, 3, {}};
-    rgb.pixels.resize(static_cast<std::size_t>(grabbed.width) * static_cast<std::size_t>(grabbed.height) * 3);
-    const std::uint8_t* in = grabbed.pixels.data();
-    std::uint8_t* out = rgb.pixels.data();
-    for (std::size_t i = 0, n = rgb.pixels.size() / 3; i < n; ++i, in += 4, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
+// The grabbed rows as 8-bit RGB, a batch at a time, telling `progress`.
+bool fill_rgb(const BgrxImage& grabbed, std::uint8_t* out, const std::function<void(int)>& progress) {
+    const auto width = static_cast<std::size_t>(grabbed.width);
+    constexpr int BATCH = 16;
+    for (int first = 0; first < grabbed.height; first += BATCH) {
+        const int last = std::min(first + BATCH, grabbed.height);
+        const std::uint8_t* in = grabbed.pixels.data() + static_cast<std::size_t>(first) * width * 4;
+        std::uint8_t* rgb = out + static_cast<std::size_t>(first) * width * 3;
+        for (std::size_t i = 0, n = static_cast<std::size_t>(last - first) * width; i < n; ++i, in += 4, rgb += 3) {
+            rgb[0] = in[2];
+            rgb[1] = in[1];
+            rgb[2] = in[0];
+        }
+        if (progress) progress(last);
     }
-    return rgb;
+    return true;
 }
 
 }  // namespace
@@ -97,20 +105,27 @@ std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point, const s
     }
     const auto grabbed =
         _get_sct().grab(region.left, region.top, region.right - region.left, region.bottom - region.top);
-    if (!grabbed || grabbed->width <= 0 || grabbed->height <= 0) throw CaptureError("a captura da tela falhou");
+    if (!grabbed || grabbed->width <= 0 || grabbed->height <= 0 ||
+        grabbed->pixels.size() / 4 / static_cast<std::size_t>(grabbed->width) <
+            static_cast<std::size_t>(grabbed->height))
+        throw CaptureError("a captura da tela falhou");
 
-    Image image = to_rgb(*grabbed);
     std::vector<PixelRect> cover;
     for (const ScreenRect& r : painted_out)
         cover.push_back({r.left - region.left, r.top - region.top, r.right - r.left, r.bottom - r.top});
-    paint_black(image, cover);
-    const int max_width = options.max_width;
-    if (max_width > 0 && image.width > max_width) {
-        const int scaled_height =
-            std::max(1, static_cast<int>(static_cast<long long>(image.height) * max_width / image.width));
-        image = resize_lanczos3(image, max_width, scaled_height);
+    // Converted and scaled down by rows on two threads.
+    std::optional<Image> image;
+    try {
+        image = reduce_while_filling(
+            grabbed->width, grabbed->height,
+            [&](std::uint8_t* out, const std::function<void(int)>& progress) {
+                return fill_rgb(*grabbed, out, progress);
+            },
+            options.max_width, cover);
+    } catch (const ImageError&) {
     }
-    const auto bytes = _encoder(image, png, options.quality);
+    if (!image) throw CaptureError("a captura da tela falhou");
+    const auto bytes = _encoder(*image, png, options.quality);
     if (!bytes) throw CaptureError("não foi possível codificar a captura");
     std::FILE* out = open_private_file(path);
     if (!out) throw CaptureError("não foi possível gravar " + path_utf8(path));

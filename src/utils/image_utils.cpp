@@ -81,10 +81,6 @@ int target_height(int width, int height, int max_width) {
 // second core while it is being decoded; a JPEG thumbnail is decoded at 1/2,
 // 1/4 or 1/8 scale where that is still large enough.
 
-// Fills `out` with the picture's rows (8-bit RGB), top to bottom, calling
-// `progress` with the number of rows done as they arrive; false on failure.
-using RowDecoder = std::function<bool(std::uint8_t* out, const std::function<void(int)>& progress)>;
-
 // compress_screenshot once a decoder is at hand: the decoder fills the rows
 // while another thread scales down, by rows, those already decoded; the
 // columns follow, then the JPEG encoding. Nothing when decoding fails.
@@ -103,8 +99,10 @@ void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<Pix
     }
 }
 
-std::optional<std::string> compress_rows(int width, int height, const RowDecoder& decode, int max_width, int quality,
-                                         const std::vector<PixelRect>& cover) {
+}  // namespace
+
+std::optional<Image> reduce_while_filling(int width, int height, const RowFiller& decode, int max_width,
+                                          const std::vector<PixelRect>& cover) {
     check_size(width, height);
     // The decoded picture stays with the thread for the next screenshot:
     // a fresh block of this size costs a page fault per 4 KiB on every call.
@@ -121,7 +119,7 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     if (max_width <= 0 || width <= max_width) {
         if (!decode(full.data(), {})) return std::nullopt;
         paint_cover(full.data(), width, height, cover, 0, height);
-        return encode_jpeg(Image{width, height, 3, full}, quality);
+        return Image{width, height, 3, full};
     }
     const int out_height = target_height(width, height, max_width);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
@@ -197,7 +195,17 @@ std::optional<std::string> compress_rows(int width, int height, const RowDecoder
     }
     helper.join();
     if (!ok) return std::nullopt;
-    return encode_jpeg(across_by_rows ? reduced : resize_width_lanczos3(reduced, max_width), quality);
+    if (across_by_rows) return reduced;
+    return resize_width_lanczos3(reduced, max_width);
+}
+
+namespace {
+
+std::optional<std::string> compress_rows(int width, int height, const RowFiller& decode, int max_width, int quality,
+                                         const std::vector<PixelRect>& cover) {
+    const auto reduced = reduce_while_filling(width, height, decode, max_width, cover);
+    if (!reduced) return std::nullopt;
+    return encode_jpeg(*reduced, quality);
 }
 
 // Rectangles in a picture's pixels, in the pixels of the same picture at

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,7 +33,7 @@ struct Image {
 // The image as JPEG bytes, scaled down with Lanczos to `max_width` when it
 // is wider (height truncated), as 8-bit RGB. Throws ImageError; files that
 // are not PNG or JPEG (by their bytes, whatever their name) and images over
-// 120 megapixels are refused. Keeps its decoding buffer (up to a 4K
+// 40 megapixels are refused. Keeps its decoding buffer (up to a 4K
 // screen's size) with the calling thread for the next call. The rectangles
 // of `cover` (in the file's own pixels; parts outside it are ignored) are
 // painted black before scaling; the file is not changed.
@@ -42,6 +43,18 @@ std::string compress_screenshot(const std::filesystem::path& path, int max_width
 // base64 of compress_screenshot(path, max_width, 70, cover). Throws ImageError.
 std::string screenshot_to_base64(const std::filesystem::path& path, int max_width = 800,
                                  const std::vector<PixelRect>& cover = {});
+
+// Fills `out` with a picture's rows (8-bit RGB), top to bottom, calling
+// `progress` with the number of rows done as they arrive; false on failure.
+using RowFiller = std::function<bool(std::uint8_t* out, const std::function<void(int)>& progress)>;
+
+// The picture that `fill` makes, width x height, with the `cover`
+// rectangles painted black, scaled down with Lanczos to `max_width` when it
+// is wider (height truncated). The rows are scaled on a second thread while
+// they are filled, then by both. Nothing when `fill` fails; throws
+// ImageError for a picture over the size cap.
+std::optional<Image> reduce_while_filling(int width, int height, const RowFiller& fill, int max_width,
+                                          const std::vector<PixelRect>& cover = {});
 
 // Paints the rectangles (parts outside the image ignored) black.
 void paint_black(Image& image, const std::vector<PixelRect>& cover);

@@ -97,17 +97,25 @@ int RowResampler::rows_needed(int out_row) const {
 // Whole rows at a time: the inner loop runs over contiguous bytes, which the
 // compiler vectorises.
 OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int y, std::uint8_t* out) const {
+    // The length in a local: stores through `out` may alias the member, which
+    // kept the loops from being vectorised.
+    const std::size_t n = _row_bytes;
     thread_local std::vector<std::int32_t> acc;
-    acc.assign(_row_bytes, 0);
+    acc.assign(n, 0);
     const auto yi = static_cast<std::size_t>(y);
     const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
     std::int32_t* a = acc.data();
-    for (int k = 0; k < _count[yi]; ++k) {
-        const std::uint8_t* src = in + _row_bytes * static_cast<std::size_t>(_first[yi] + k);
+    for (int k = 0, count = _count[yi]; k < count; ++k) {
+        const std::uint8_t* src = in + n * static_cast<std::size_t>(_first[yi] + k);
         const std::int32_t weight = w[k];
-        for (std::size_t i = 0; i < _row_bytes; ++i) a[i] += src[i] * weight;
+        for (std::size_t i = 0; i < n; ++i) a[i] += src[i] * weight;
     }
-    for (std::size_t i = 0; i < _row_bytes; ++i) out[i] = clip8(a[i]);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int32_t v = (a[i] + (1 << (PRECISION - 1))) >> PRECISION;
+        v = v < 0 ? 0 : v;
+        v = v > 255 ? 255 : v;
+        out[i] = static_cast<std::uint8_t>(v);
+    }
 }
 
 void RowResampler::produce(const std::uint8_t* in, int first, int last, std::uint8_t* out) const {
