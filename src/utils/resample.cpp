@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -22,6 +25,39 @@ namespace {
 #endif
 
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
+
+// Two taps at once where the processor has AVX2: each pair of input bytes
+// times its pair of 16-bit weights is summed in one multiply-add (vpmaddwd),
+// twice the work of the 32-bit multiplies per instruction. The weights fit:
+// none is more than about 1.3 * 2^14.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OMBRIX_PAIRED_TAPS 1
+__attribute__((target("avx2"))) void add_two_taps_avx2(const std::uint8_t* s0, const std::uint8_t* s1, std::int32_t w0,
+                                                       std::int32_t w1, std::int32_t* a, std::size_t n) {
+    const __m256i weights = _mm256_set1_epi32(
+        static_cast<int>((static_cast<std::uint32_t>(w1) << 16) | (static_cast<std::uint32_t>(w0) & 0xffffu)));
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + i));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
+        // Bytes i..i+7 and i+8..i+15 of the two rows side by side, as 16 bits.
+        const __m256i low = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(x0, x1));
+        const __m256i high = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(x0, x1));
+        auto* sums = reinterpret_cast<__m256i*>(a + i);
+        _mm256_storeu_si256(sums, _mm256_add_epi32(_mm256_loadu_si256(sums), _mm256_madd_epi16(low, weights)));
+        _mm256_storeu_si256(sums + 1, _mm256_add_epi32(_mm256_loadu_si256(sums + 1), _mm256_madd_epi16(high, weights)));
+    }
+    for (; i < n; ++i) a[i] += s0[i] * w0 + s1[i] * w1;
+}
+
+bool has_avx2() {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return avx2;
+}
+#endif
 constexpr double SUPPORT = 3.0;
 
 std::uint8_t clip8(std::int32_t value) {
@@ -105,7 +141,17 @@ OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int 
     const auto yi = static_cast<std::size_t>(y);
     const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
     std::int32_t* a = acc.data();
-    for (int k = 0, count = _count[yi]; k < count; ++k) {
+    const int count = _count[yi];
+    int k = 0;
+#ifdef OMBRIX_PAIRED_TAPS
+    if (has_avx2()) {
+        for (; k + 1 < count; k += 2) {
+            const std::uint8_t* s0 = in + n * static_cast<std::size_t>(_first[yi] + k);
+            add_two_taps_avx2(s0, s0 + n, w[k], w[k + 1], a, n);
+        }
+    }
+#endif
+    for (; k < count; ++k) {
         const std::uint8_t* src = in + n * static_cast<std::size_t>(_first[yi] + k);
         const std::int32_t weight = w[k];
         for (std::size_t i = 0; i < n; ++i) a[i] += src[i] * weight;
