@@ -67,7 +67,8 @@ struct LocatorResult {
 // finds first, and from the window; each is checked by walking it, at a
 // cost that grows with the depth, not with the rows. Its name and id are
 // then listed unchecked. An element elsewhere in a window that holds such a
-// container, whose searches stop at it, gets the path from the window. `window_title` serves the generated-id test. Never throws.
+// container, whose searches stop at it, gets the path from the window.
+// `window_title` serves the generated-id test. Never throws.
 LocatorResult find_locators(Accessibility& accessibility, UiElement& element, const ElementInfo& info,
                             const std::string& window_title, const LocatorLimits& limits = {});
 
