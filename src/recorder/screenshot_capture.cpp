@@ -26,18 +26,22 @@ long long epoch_milliseconds() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// The grabbed rows as 8-bit RGB, a batch at a time, telling `progress`.
-bool fill_rgb(const BgrxImage& grabbed, std::uint8_t* out, const std::function<void(int)>& progress) {
-    const auto width = static_cast<std::size_t>(grabbed.width);
+// Grabbed rows (BGRX, `stride` bytes apart) as 8-bit RGB, a batch at a
+// time, telling `progress`.
+bool fill_rgb(const std::uint8_t* rows, std::size_t stride, int width, int height, std::uint8_t* out,
+              const std::function<void(int)>& progress) {
+    const auto w = static_cast<std::size_t>(width);
     constexpr int BATCH = 16;
-    for (int first = 0; first < grabbed.height; first += BATCH) {
-        const int last = std::min(first + BATCH, grabbed.height);
-        const std::uint8_t* in = grabbed.pixels.data() + static_cast<std::size_t>(first) * width * 4;
-        std::uint8_t* rgb = out + static_cast<std::size_t>(first) * width * 3;
-        for (std::size_t i = 0, n = static_cast<std::size_t>(last - first) * width; i < n; ++i, in += 4, rgb += 3) {
-            rgb[0] = in[2];
-            rgb[1] = in[1];
-            rgb[2] = in[0];
+    for (int first = 0; first < height; first += BATCH) {
+        const int last = std::min(first + BATCH, height);
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* in = rows + static_cast<std::size_t>(y) * stride;
+            std::uint8_t* rgb = out + static_cast<std::size_t>(y) * w * 3;
+            for (std::size_t x = 0; x < w; ++x) {
+                rgb[3 * x] = in[4 * x + 2];
+                rgb[3 * x + 1] = in[4 * x + 1];
+                rgb[3 * x + 2] = in[4 * x];
+            }
         }
         if (progress) progress(last);
     }
@@ -103,27 +107,27 @@ std::string ScreenshotCapture::capture(std::optional<ScreenPoint> point, const s
         if (monitors.empty()) throw CaptureError("nenhum monitor encontrado");
         region = monitors.front();
     }
-    const auto grabbed =
-        _get_sct().grab(region.left, region.top, region.right - region.left, region.bottom - region.top);
-    if (!grabbed || grabbed->width <= 0 || grabbed->height <= 0 ||
-        grabbed->pixels.size() / 4 / static_cast<std::size_t>(grabbed->width) <
-            static_cast<std::size_t>(grabbed->height))
-        throw CaptureError("a captura da tela falhou");
-
     std::vector<PixelRect> cover;
     for (const ScreenRect& r : painted_out)
         cover.push_back({r.left - region.left, r.top - region.top, r.right - r.left, r.bottom - r.top});
-    // Converted and scaled down by rows on two threads.
+    // Converted and scaled down by rows on two threads, read where the
+    // grabber holds them.
+    const int width = region.right - region.left, height = region.bottom - region.top;
     std::optional<Image> image;
-    try {
-        image = reduce_while_filling(
-            grabbed->width, grabbed->height,
-            [&](std::uint8_t* out, const std::function<void(int)>& progress) {
-                return fill_rgb(*grabbed, out, progress);
-            },
-            options.max_width, cover);
-    } catch (const ImageError&) {
-    }
+    const bool grabbed =
+        width > 0 && height > 0 &&
+        _get_sct().grab_with(region.left, region.top, width, height, [&](const std::uint8_t* rows, std::size_t stride) {
+            try {
+                image = reduce_while_filling(
+                    width, height,
+                    [&](std::uint8_t* out, const std::function<void(int)>& progress) {
+                        return fill_rgb(rows, stride, width, height, out, progress);
+                    },
+                    options.max_width, cover);
+            } catch (const ImageError&) {
+            }
+        });
+    if (!grabbed) throw CaptureError("a captura da tela falhou");
     if (!image) throw CaptureError("a captura da tela falhou");
     const auto bytes = _encoder(*image, png, options.quality);
     if (!bytes) throw CaptureError("não foi possível codificar a captura");

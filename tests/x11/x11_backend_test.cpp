@@ -314,6 +314,25 @@ TEST_F(X11BackendTest, GrabsTheScreenWithBlackBeyondIt) {
     const auto off = grabber->grab(-1000, -1000, 10, 10);
     ASSERT_TRUE(off);
     EXPECT_EQ(std::count(off->pixels.begin(), off->pixels.end(), 0), 400);
+
+    // Rows lent by the grabber (on the screen: its shared segment; across
+    // the edge: its own copy) hold the same pixels as a grab.
+    for (const auto& [left, top] : {std::pair{100, 100}, std::pair{x + 10, y + 10}}) {
+        const auto copy = grabber->grab(left, top, 600, 400);
+        ASSERT_TRUE(copy);
+        std::vector<std::uint8_t> lent;
+        ASSERT_TRUE(grabber->grab_with(left, top, 600, 400, [&](const std::uint8_t* rows, std::size_t stride) {
+            for (int row = 0; row < 400; ++row)
+                lent.insert(lent.end(), rows + static_cast<std::size_t>(row) * stride,
+                            rows + static_cast<std::size_t>(row) * stride + 600 * 4);
+        }));
+        // The fourth byte of a pixel is unused and may differ.
+        ASSERT_EQ(lent.size(), copy->pixels.size());
+        for (std::size_t i = 0; i < lent.size(); ++i) {
+            if (i % 4 == 3) continue;
+            ASSERT_EQ(lent[i], copy->pixels[i]) << "byte " << i << " at " << left << "," << top;
+        }
+    }
     destroy_window(blue);
 }
 
