@@ -17,6 +17,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -109,10 +110,13 @@ public:
 
 class UiElement;
 
-// A search stopped at an element with more children than it may list.
+// A search stopped at an element with more children than it may list;
+// `runtime_id` tells which (empty where the platform has no runtime ids).
 class ContainerTooBig : public SearchIncomplete {
 public:
-    ContainerTooBig() : SearchIncomplete("search stopped: too many children") {}
+    explicit ContainerTooBig(std::string id)
+        : SearchIncomplete("search stopped: too many children"), runtime_id(std::move(id)) {}
+    std::string runtime_id;
 };
 
 // How far a search may go. Exhausting the nodes or passing the deadline
@@ -177,12 +181,9 @@ public:
     virtual std::vector<std::unique_ptr<UiElement>> children(SearchBounds& bounds) {
         bounds.check_time();
         auto all = children();
-        if (all.size() > static_cast<std::size_t>(bounds.max_children)) throw ContainerTooBig();
+        if (all.size() > static_cast<std::size_t>(bounds.max_children)) throw ContainerTooBig(runtime_id());
         return all;
     }
-    // How many children the element has, where the platform tells without
-    // listing them; nothing where it cannot.
-    virtual std::optional<int> child_count() { return std::nullopt; }
     // The child at `index` in children()'s order; nothing past the end.
     // Costs one call where the platform indexes children, and a walk along
     // the siblings where it does not. This default lists them all.

@@ -107,7 +107,8 @@ public:
         ++_result.searches;
         try {
             return _accessibility.find_all(root, query, _bounds);
-        } catch (const ContainerTooBig&) {
+        } catch (const ContainerTooBig& big) {
+            _big_container = big.runtime_id;
             _met_big_container = true;
             stop("o tempo ou o limite de elementos da verificação acabou");
         } catch (const SearchIncomplete&) {
@@ -131,9 +132,14 @@ public:
         add(std::move(candidate));
     }
 
+    // A candidate listed already keeps its place; a check that verifies
+    // it later says so there.
     void add(LocatorCandidate candidate) {
-        for (const auto& known : _result.candidates)
-            if (known.locator == candidate.locator) return;
+        for (auto& known : _result.candidates) {
+            if (known.locator != candidate.locator) continue;
+            if (!known.verified() && candidate.verified()) known.matches = candidate.matches;
+            return;
+        }
         _result.candidates.push_back(std::move(candidate));
     }
 
@@ -144,8 +150,17 @@ public:
 
     // The bounds of every check, for walks that are not searches.
     SearchBounds& bounds() { return _bounds; }
-    // Whether a search stopped at a container too big to list.
+    // Goes on after a search stopped at a container too big to list: the
+    // bounds still hold, and what the walks find tells why, if anything.
+    void resume() {
+        _stopped = false;
+        _result.note.clear();
+    }
+
+    // Whether a search stopped at a container too big to list, and that
+    // container's runtime id (empty where the platform has none).
     bool met_big_container() const { return _met_big_container; }
+    const std::string& big_container() const { return _big_container; }
 
     // A search that leaves out what lies below `container`, which a
     // locator's first match cannot be when the container precedes it.
@@ -164,28 +179,8 @@ private:
     std::size_t _enough;
     bool _stopped = false;
     bool _met_big_container = false;
+    std::string _big_container;
 };
-
-// Whether an element has so many children that a search through them
-// cannot be afforded.
-bool too_many_children(UiElement& element, const LocatorLimits& limits) {
-    const auto count = element.child_count();
-    return count && *count > limits.big_container;
-}
-
-// The nearest of `element` and its ancestors below `window` with too many
-// children to search; -1 when there is none. Levels count up from the
-// element (0).
-int big_container_level(UiElement& element, const Identity& window, const LocatorLimits& limits) {
-    if (too_many_children(element, limits)) return 0;
-    std::unique_ptr<UiElement> ancestor = element.parent();
-    for (int level = 1; ancestor && level < 64; ++level) {
-        if (window.is(*ancestor)) break;
-        if (too_many_children(*ancestor, limits)) return level;
-        ancestor = ancestor->parent();
-    }
-    return -1;
-}
 
 // The element and its ancestors below the window, each with its index in
 // its parent: levels[0] is the element. Nothing when the way up does not
@@ -256,13 +251,14 @@ ElementQuery own_query(UiElement& element, const std::string& window_title) {
     return element_query(text_of(element.property(Property::Name)), element.control_type_name(), {}, false);
 }
 
-// Locators by place for an element whose container (`container` levels up
-// from it; -1: none of its own) has too many children to search: a path
-// below the nearest of the container and its ancestors that its own
-// locator finds first, and the path from the window. Both are walked; the window's path goes first,
+// Locators by place for an element whose search stopped at a container
+// with too many children (`container`, a runtime id): a path below the
+// nearest of that container and its ancestors that its own locator finds
+// first, where the container is the element or holds it, and the path
+// from the window. Both are walked; the window's path goes first,
 // as the cheaper one, and is ranked second, as the more fragile one.
 void position_locators(Verifier& verifier, UiElement& element, UiElement& window, const Identity& window_identity,
-                       const Identity& target, int container, const std::string& window_title) {
+                       const Identity& target, const std::string& container, const std::string& window_title) {
     SearchBounds& bounds = verifier.bounds();
     std::optional<LocatorCandidate> from_window;
     std::optional<LocatorCandidate> chained;
@@ -274,8 +270,16 @@ void position_locators(Verifier& verifier, UiElement& element, UiElement& window
         }
         from_window = LocatorCandidate{path_locator(*levels, levels->size()),
                                        walk_path(window, *levels, levels->size(), target, bounds)};
-        for (std::size_t level = static_cast<std::size_t>(container); container >= 0 && level < levels->size();
-             ++level) {
+        // The container's level: 0 is the element itself.
+        std::size_t first = levels->size();
+        for (std::size_t level = 0; !container.empty() && level < levels->size(); ++level) {
+            UiElement& holder = level == 0 ? element : *(*levels)[level].element;
+            if (holder.runtime_id() == container) {
+                first = level;
+                break;
+            }
+        }
+        for (std::size_t level = first; level < levels->size(); ++level) {
             UiElement& holder = level == 0 ? element : *(*levels)[level].element;
             const ElementQuery query = own_query(holder, window_title);
             if (query == ElementQuery{}) continue;
@@ -379,25 +383,11 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
         return result;
     }
 
-    // 0. Inside a container too big to search: the element's place.
-    int container = -1;
     Identity window_identity;
     try {
         window_identity = identity_of(*window);
-        container = big_container_level(element, window_identity, limits);
     } catch (const std::exception&) {
         verifier.stop("a janela não respondeu ou fechou antes da verificação");
-    }
-    if (container >= 0) {
-        position_locators(verifier, element, *window, window_identity, target, container, window_title);
-        // Telling them unique would take a search through every row.
-        if (usable_id) verifier.add({locator_text(id_query), std::nullopt});
-        if (has_base) verifier.add({locator_text(base), std::nullopt});
-        if (verifier.verified() > 0)
-            result.note.clear();
-        else if (result.note.empty())
-            result.note = "nenhum localizador encontra só este elemento na janela";
-        return result;
     }
 
     // 1. The AutomationId.
@@ -456,10 +446,13 @@ LocatorResult find_locators(Accessibility& accessibility, UiElement& element, co
         }
     }
 
-    // 5. Nothing verified because the searches met a container too big
-    // to list, elsewhere in the window: the path from the window.
-    if (verifier.verified() == 0 && verifier.met_big_container())
-        position_locators(verifier, element, *window, window_identity, target, -1, window_title);
+    // 5. Nothing verified because a search met a list, table or tree too
+    // big to list (the element's own, or one elsewhere in the window): the
+    // element's place, walked.
+    if (verifier.verified() == 0 && verifier.met_big_container()) {
+        verifier.resume();
+        position_locators(verifier, element, *window, window_identity, target, verifier.big_container(), window_title);
+    }
 
     if (verifier.verified() > 0)
         result.note.clear();

@@ -61,14 +61,14 @@ struct LocatorResult {
 };
 
 // Candidates for `element` (whose readings are `info`) and what their
-// checks found. An element inside a list, table or tree too big to search
-// (see LocatorLimits::big_container) gets locators by position: a path of
-// child indices below the nearest container that a locator of its own
-// finds first, and from the window; each is checked by walking it, at a
-// cost that grows with the depth, not with the rows. Its name and id are
-// then listed unchecked. An element elsewhere in a window that holds such a
-// container, whose searches stop at it, gets the path from the window.
-// `window_title` serves the generated-id test. Never throws.
+// checks found. A search stops at once at a list, table or tree too big to
+// list (see LocatorLimits::big_container); when nothing was verified then,
+// the element is told by its place: a path of child indices below the
+// nearest of that container and its ancestors that a locator of its own
+// finds first (where the container holds the element), and from the
+// window. Each is checked by walking it, at a cost that grows with the
+// depth, not with the rows. `window_title` serves the generated-id test.
+// Never throws.
 LocatorResult find_locators(Accessibility& accessibility, UiElement& element, const ElementInfo& info,
                             const std::string& window_title, const LocatorLimits& limits = {});
 

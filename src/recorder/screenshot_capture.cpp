@@ -9,7 +9,6 @@
 #include "utils/errors.h"
 #include "utils/image_utils.h"
 #include "utils/private_files.h"
-#include "utils/resample.h"
 #include "utils/utf8.h"
 
 namespace ombrix {

@@ -104,6 +104,13 @@ void paint_cover(std::uint8_t* rgb, int width, int height, const std::vector<Pix
 std::optional<Image> reduce_while_filling(int width, int height, const RowFiller& decode, int max_width,
                                           const std::vector<PixelRect>& cover) {
     check_size(width, height);
+    if (max_width <= 0 || width <= max_width) {  // kept as it is: filled in place
+        Image whole{width, height, 3,
+                    std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3)};
+        if (!decode(whole.pixels.data(), {})) return std::nullopt;
+        paint_cover(whole.pixels.data(), width, height, cover, 0, height);
+        return whole;
+    }
     // The decoded picture stays with the thread for the next screenshot:
     // a fresh block of this size costs a page fault per 4 KiB on every call.
     // Blocks beyond a 4K screen's size are given back afterwards.
@@ -116,11 +123,6 @@ std::optional<Image> reduce_while_filling(int width, int height, const RowFiller
         }
     } trim{full};
     full.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    if (max_width <= 0 || width <= max_width) {
-        if (!decode(full.data(), {})) return std::nullopt;
-        paint_cover(full.data(), width, height, cover, 0, height);
-        return Image{width, height, 3, full};
-    }
     const int out_height = target_height(width, height, max_width);
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
     const RowResampler down(height, out_height, row_bytes);
@@ -128,7 +130,8 @@ std::optional<Image> reduce_while_filling(int width, int height, const RowFiller
     // done row by row, in the time the decoder leaves the second thread; a
     // larger one afterwards on whole columns, where it is faster.
     const bool across_by_rows = 2LL * width <= 3LL * max_width;
-    const RowResampler across(width, max_width, 3);
+    std::optional<RowResampler> across;
+    if (across_by_rows) across.emplace(width, max_width, 3);
     const int reduced_width = across_by_rows ? max_width : width;
     Image reduced{
         reduced_width, out_height, 3,
@@ -148,7 +151,7 @@ std::optional<Image> reduce_while_filling(int width, int height, const RowFiller
                 continue;
             }
             down.produce_row(full.data(), y, column.data());
-            across.produce_across(column.data(), row);
+            across->produce_across(column.data(), row);
         }
     };
     std::mutex lock;

@@ -239,16 +239,17 @@ int add_table_window(FakeWindow& w, int rows, const std::string& table_id = "", 
     return first_cell;
 }
 
-// A cell of a table too big to search is told by its place, below the
-// table that its type alone finds first and from the window. Both are
-// walked, not searched: the rows are never listed.
+// A cell of a table too big to search: its own search stops at the table,
+// and it is told by its place, below the table that its type alone finds
+// first and from the window. Both are walked, not searched: the rows are
+// never listed.
 TEST(LocatorsTest, ACellOfABigTableIsToldByItsPlace) {
     FakeWindow w;
     const int first = add_table_window(w, 1500);
     const LocatorResult result = w.locate(first + 2);
-    EXPECT_EQ(result.candidates, (Candidates{{"type:Table > path:4", 1},
-                                             {"path:2|1|4", 1},
-                                             {R"(name:"Cliente 3" and type:DataItem)", std::nullopt}}));
+    EXPECT_EQ(result.candidates, (Candidates{{R"(name:"Cliente 3" and type:DataItem)", std::nullopt},
+                                             {"type:Table > path:4", 1},
+                                             {"path:2|1|4", 1}}));
     EXPECT_EQ(result.note, "");
     EXPECT_LT(w.tree.children_listed(), 10);  // the window's few elements, not the rows
 
@@ -291,7 +292,7 @@ TEST(LocatorsTest, ThePathStartsAtTheNearestContainerFoundFirst) {
         limits.big_container = 10;
         EXPECT_EQ(
             w.locate(first + 1, "Clientes", limits).candidates,
-            (Candidates{{c.chained, 1}, {"path:2|1|3", 1}, {R"(name:"Cliente 2" and type:DataItem)", std::nullopt}}))
+            (Candidates{{R"(name:"Cliente 2" and type:DataItem)", std::nullopt}, {c.chained, 1}, {"path:2|1|3", 1}}))
             << c.table_id;
     }
 }
@@ -311,9 +312,9 @@ TEST(LocatorsTest, APathIsVerifiedOnlyWhereItsWalkLands) {
         add_table_window(w, 30);
         const LocatorResult result = w.locate(6 + 2, "Clientes", limits);
         EXPECT_EQ(result.candidates,
-                  (Candidates{{"type:Table > path:" + std::to_string(c.reported_index + 1), c.matches},
-                              {"path:2|1|" + std::to_string(c.reported_index + 1), c.matches},
-                              {R"(name:"Cliente 3" and type:DataItem)", std::nullopt}}))
+                  (Candidates{{R"(name:"Cliente 3" and type:DataItem)", std::nullopt},
+                              {"type:Table > path:" + std::to_string(c.reported_index + 1), c.matches},
+                              {"path:2|1|" + std::to_string(c.reported_index + 1), c.matches}}))
             << c.reported_index;
         EXPECT_EQ(result.note, "nenhum localizador encontra só este elemento na janela");
     }

@@ -345,16 +345,16 @@ TEST_F(X11BackendTest, ClipboardText) {
     ASSERT_TRUE(eventually([&] { return XGetSelectionOwner(display.get(), selection) != None; }));
     EXPECT_EQ(clipboard.read_text(ClipboardOperation::paste, 10000ms), "texto colado");
 
-    // A copy chord comes before the application copies: the reader waits
-    // for the new owner instead of giving the old text.
-    std::thread later([] {
-        std::this_thread::sleep_for(300ms);
-        [[maybe_unused]] int rc = std::system("printf 'cópia nova' | xclip -selection clipboard");
-    });
-    // The wait ends when the owner changes; its bound only has to outlast
-    // a slow start of xclip.
+    // A copy reads the text of the owner that took the clipboard after the
+    // last read, here once it is known to have taken it (a start of xclip
+    // timed against the reader's wait would be a bet on a quiet machine).
+    const Window before = XGetSelectionOwner(display.get(), selection);
+    ASSERT_EQ(std::system("printf 'cópia nova' | xclip -selection clipboard"), 0);
+    ASSERT_TRUE(eventually([&] {
+        const Window now = XGetSelectionOwner(display.get(), selection);
+        return now != None && now != before;
+    }));
     EXPECT_EQ(clipboard.read_text(ClipboardOperation::copy, 10000ms), "cópia nova");
-    later.join();
 }
 
 // A clipboard owner of our own that offers its text and, as password

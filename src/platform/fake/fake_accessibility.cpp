@@ -46,10 +46,6 @@ public:
         for (int i : _tree.children_of(_index)) found.push_back(_tree.element(i));
         return found;
     }
-    std::optional<int> child_count() override {
-        if (_tree._closed) throw AccessibilityError("application closed");
-        return static_cast<int>(_tree.children_of(_index).size());
-    }
     std::unique_ptr<UiElement> child_at(int index, SearchBounds& bounds) override {
         bounds.check_time();
         if (_tree._closed || _tree.node(_index).children_fail) throw AccessibilityError("children failed");

@@ -291,7 +291,7 @@ public:
         GError* error = nullptr;
         const gint count = atspi_accessible_get_child_count(o, &error);
         check(error);
-        if (count > bounds.max_children) throw ContainerTooBig();
+        if (count > bounds.max_children) throw ContainerTooBig(runtime_id());
         std::vector<std::unique_ptr<UiElement>> found;
         found.reserve(static_cast<std::size_t>(std::max(count, 0)));
         for (gint i = 0; i < count; ++i) {
@@ -305,13 +305,6 @@ public:
             if (child) found.push_back(std::make_unique<AtspiElement>(std::move(child)));
         }
         return found;
-    }
-
-    std::optional<int> child_count() override {
-        GError* error = nullptr;
-        const gint count = atspi_accessible_get_child_count(_object.get(), &error);
-        check(error);
-        return std::max(count, 0);
     }
 
     // One call: tables and lists index their rows themselves.
