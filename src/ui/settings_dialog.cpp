@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/config.h"
@@ -132,10 +133,28 @@ public:
         return {widget()->minimumSizeHint().width(), std::min(widget()->sizeHint().height(), 120)};
     }
 
+    // A menu that the user has not chosen to edit leaves the wheel to the
+    // fields: scrolling them must not change a setting that passes under
+    // the pointer (a format or model picked by accident).
+    void leave_wheel_to_scrolling(QComboBox* menu) {
+        menu->setFocusPolicy(Qt::StrongFocus);
+        menu->installEventFilter(this);
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QScrollArea::resizeEvent(event);
         if (event->size().width() != event->oldSize().width()) updateGeometry();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The area filters its own viewport and scroll bars too: only the
+        // menus are ours.
+        auto* menu = qobject_cast<QComboBox*>(watched);
+        if (!menu || event->type() != QEvent::Wheel) return QScrollArea::eventFilter(watched, event);
+        if (menu->hasFocus()) return false;
+        wheelEvent(static_cast<QWheelEvent*>(event));  // as the area's own wheel: its scroll bar moves
+        return true;
     }
 };
 
@@ -346,6 +365,8 @@ void SettingsDialog::_build() {
     _address_row->setVisible(false);
     add(_address_row, 0);
     _fields->setWidget(content);
+    _fields->leave_wheel_to_scrolling(_model);
+    _fields->leave_wheel_to_scrolling(_format);
     outer->addWidget(_fields);
 
     outer->addSpacing(8);

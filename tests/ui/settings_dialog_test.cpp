@@ -14,8 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -469,6 +472,41 @@ TEST_F(SettingsDialogTest, EscapeCancelAndTheFrameCloseWithoutSaving) {
         EXPECT_EQ(settings(), before);
     }
     EXPECT_FALSE(fs::exists(root / ".env"));
+}
+
+// The wheel over a menu scrolls the fields unless the user has chosen the
+// menu (it has the focus): a setting does not change as it passes under
+// the pointer.
+TEST_F(SettingsDialogTest, TheWheelScrollsPastMenusItDoesNotChange) {
+    SettingsDialog dialog(config, oauth, &master);
+    dialog.open();
+    auto* fields = child<QScrollArea>(dialog, "settingsFields");
+    fields->setFixedHeight(150);  // as on a low screen: the fields scroll
+    QApplication::processEvents();
+    ASSERT_GT(fields->verticalScrollBar()->maximum(), 0);
+    const auto wheel_down = [](QWidget* target) {
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    for (const char* name : {"modelCombo", "formatCombo"}) {
+        SCOPED_TRACE(name);
+        auto* menu = child<QComboBox>(dialog, name);
+        const int choice = menu->currentIndex();
+        const int scrolled = fields->verticalScrollBar()->value();
+        wheel_down(menu);
+        EXPECT_EQ(menu->currentIndex(), choice);
+        EXPECT_GT(fields->verticalScrollBar()->value(), scrolled);
+        EXPECT_FALSE(menu->hasFocus());
+    }
+    // Chosen, it takes the wheel as menus do.
+    auto* format = child<QComboBox>(dialog, "formatCombo");
+    format->setCurrentIndex(0);
+    dialog.activateWindow();
+    format->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return format->hasFocus(); }, 2000));
+    wheel_down(format);
+    EXPECT_EQ(format->currentIndex(), 1);
 }
 
 TEST_F(SettingsDialogTest, BlankUrlStopsTheSignInBeforeItStarts) {
