@@ -7,6 +7,7 @@
 //   ombrix_window_pictures RECORDING.json SCRIPT.robot OUT_DIR
 
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPointer>
@@ -86,7 +87,13 @@ bool grab(QWidget* window, const fs::path& file) {
 bool grab_and_close_modal(const fs::path& file) {
     QWidget* dialog = QApplication::activeModalWidget();
     const bool ok = dialog && grab(dialog, file);
-    if (dialog) dialog->close();
+    // done(), not close(): the progress dialog refuses to be closed (its
+    // work goes on), which kept the program from ending after the last
+    // picture.
+    if (auto* modal = qobject_cast<QDialog*>(dialog))
+        modal->done(QDialog::Rejected);
+    else if (dialog)
+        dialog->close();
     return ok;
 }
 
