@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "utils/errors.h"
 #include "utils/image_utils.h"
@@ -25,22 +28,60 @@ long long epoch_milliseconds() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+void bgrx_to_rgb(const std::uint8_t* in, std::uint8_t* rgb, std::size_t from, std::size_t width) {
+    for (std::size_t x = from; x < width; ++x) {
+        rgb[3 * x] = in[4 * x + 2];
+        rgb[3 * x + 1] = in[4 * x + 1];
+        rgb[3 * x + 2] = in[4 * x];
+    }
+}
+
+// The compiler leaves the byte loop above scalar: with SSSE3, four pixels
+// are reordered by one byte shuffle and stored as 16 bytes, of which the
+// last 4 are written again by the next store (so the loop stops while the
+// row has room for them) and the rest of the row goes the plain way.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define OMBRIX_SHUFFLED_ROWS 1
+__attribute__((target("ssse3"))) void bgrx_to_rgb_ssse3(const std::uint8_t* in, std::uint8_t* rgb, std::size_t width) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    std::size_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 4 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * x), _mm_shuffle_epi8(pixels, order));
+    }
+    bgrx_to_rgb(in, rgb, x, width);
+}
+
+bool has_ssse3() {
+    static const bool ssse3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return ssse3;
+}
+#endif
+
 // Grabbed rows (BGRX, `stride` bytes apart) as 8-bit RGB, a batch at a
 // time, telling `progress`.
 bool fill_rgb(const std::uint8_t* rows, std::size_t stride, int width, int height, std::uint8_t* out,
               const std::function<void(int)>& progress) {
     const auto w = static_cast<std::size_t>(width);
+#ifdef OMBRIX_SHUFFLED_ROWS
+    const bool shuffle = has_ssse3();
+#endif
     constexpr int BATCH = 16;
     for (int first = 0; first < height; first += BATCH) {
         const int last = std::min(first + BATCH, height);
         for (int y = first; y < last; ++y) {
             const std::uint8_t* in = rows + static_cast<std::size_t>(y) * stride;
             std::uint8_t* rgb = out + static_cast<std::size_t>(y) * w * 3;
-            for (std::size_t x = 0; x < w; ++x) {
-                rgb[3 * x] = in[4 * x + 2];
-                rgb[3 * x + 1] = in[4 * x + 1];
-                rgb[3 * x + 2] = in[4 * x];
+#ifdef OMBRIX_SHUFFLED_ROWS
+            if (shuffle) {
+                bgrx_to_rgb_ssse3(in, rgb, w);
+                continue;
             }
+#endif
+            bgrx_to_rgb(in, rgb, 0, w);
         }
         if (progress) progress(last);
     }

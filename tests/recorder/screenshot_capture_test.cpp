@@ -132,6 +132,27 @@ TEST_F(ScreenshotCaptureTest, SmallerMonitorAndPixelsInOrder) {
     EXPECT_EQ(pixel(599, 20)[0], 0);  // beyond the desktop: black
 }
 
+// Narrow screens kept at their size: every pixel of every row, so the
+// rows' ends (where the vector conversion hands over to the plain one) and
+// the pixels past them are checked too.
+TEST_F(ScreenshotCaptureTest, EveryPixelOfNarrowRowsInOrder) {
+    options.format = "png";
+    for (const int width : {1, 4, 5, 6, 7, 9, 10, 13, 21}) {
+        FakeScreen screen({{0, 0, width, 3}});
+        ScreenshotCapture capture(screen, dir / std::to_string(width), settings());
+        const Image image = load_image(capture.capture());
+        ASSERT_EQ(image.width, width);
+        ASSERT_EQ(image.height, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+                EXPECT_EQ(p[0], 200) << width << " " << x << "," << y;
+                EXPECT_EQ(p[1], y) << width << " " << x << "," << y;
+                EXPECT_EQ(p[2], x) << width << " " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(ScreenshotCaptureTest, ThreadsGetTheirOwnGrabbersAndDistinctNumbers) {
     FakeScreen screen({{0, 0, 800, 600}});
     ScreenshotCapture capture(screen, dir, settings());
