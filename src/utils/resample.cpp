@@ -26,28 +26,68 @@ namespace {
 
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
 
-// Two taps at once where the processor has AVX2: each pair of input bytes
-// times its pair of 16-bit weights is summed in one multiply-add (vpmaddwd),
-// twice the work of the 32-bit multiplies per instruction. The weights fit:
-// none is more than about 1.3 * 2^14.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define OMBRIX_PAIRED_TAPS 1
-__attribute__((target("avx2"))) void add_two_taps_avx2(const std::uint8_t* s0, const std::uint8_t* s1, std::int32_t w0,
-                                                       std::int32_t w1, std::int32_t* a, std::size_t n) {
-    const __m256i weights = _mm256_set1_epi32(
-        static_cast<int>((static_cast<std::uint32_t>(w1) << 16) | (static_cast<std::uint32_t>(w0) & 0xffffu)));
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + i));
-        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + i));
-        // Bytes i..i+7 and i+8..i+15 of the two rows side by side, as 16 bits.
-        const __m256i low = _mm256_cvtepu8_epi16(_mm_unpacklo_epi8(x0, x1));
-        const __m256i high = _mm256_cvtepu8_epi16(_mm_unpackhi_epi8(x0, x1));
-        auto* sums = reinterpret_cast<__m256i*>(a + i);
-        _mm256_storeu_si256(sums, _mm256_add_epi32(_mm256_loadu_si256(sums), _mm256_madd_epi16(low, weights)));
-        _mm256_storeu_si256(sums + 1, _mm256_add_epi32(_mm256_loadu_si256(sums + 1), _mm256_madd_epi16(high, weights)));
+// A whole output row where the processor has AVX2: 32 bytes at a time, the
+// sums of every tap kept in registers, then rounded, clamped and stored, so
+// no row of 32-bit sums goes through memory. Two taps at once: each pair of
+// input bytes times its pair of 16-bit weights is summed in one multiply-add
+// (vpmaddwd); the weights fit, none is more than about 1.3 * 2^14, and an
+// odd last tap is paired with a zero weight. The same integers as the plain
+// loop: the sums are rounded and shifted alike, and the two saturating
+// packs clamp to 0..255 as it does (the shifted sums lie far inside 16
+// bits).
+// The sums of bytes 0..7 and 8..15 of a block of 16, rounded, shifted and
+// clamped into bytes, in order.
+__attribute__((target("avx2"), always_inline)) inline __m128i sums_to_bytes_avx2(__m256i low, __m256i high) {
+    const __m256i half = _mm256_set1_epi32(1 << (PRECISION - 1));
+    low = _mm256_srai_epi32(_mm256_add_epi32(low, half), PRECISION);
+    high = _mm256_srai_epi32(_mm256_add_epi32(high, half), PRECISION);
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), _MM_SHUFFLE(3, 1, 2, 0));
+    return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+}
+
+__attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* first_row, std::size_t n,
+                                                       const std::int32_t* w, int count, std::uint8_t* out) {
+    const int pairs = (count + 1) / 2;
+    thread_local std::vector<std::int32_t> packed;
+    thread_local std::vector<const std::uint8_t*> rows;
+    packed.resize(static_cast<std::size_t>(pairs));
+    rows.resize(static_cast<std::size_t>(pairs) * 2);
+    for (int p = 0; p < pairs; ++p) {
+        const int k = 2 * p;
+        const std::int32_t w1 = k + 1 < count ? w[k + 1] : 0;
+        packed[static_cast<std::size_t>(p)] = static_cast<std::int32_t>((static_cast<std::uint32_t>(w1) << 16) |
+                                                                        (static_cast<std::uint32_t>(w[k]) & 0xffffu));
+        rows[static_cast<std::size_t>(k)] = first_row + n * static_cast<std::size_t>(k);
+        rows[static_cast<std::size_t>(k) + 1] =
+            k + 1 < count ? first_row + n * static_cast<std::size_t>(k + 1) : rows[static_cast<std::size_t>(k)];
     }
-    for (; i < n; ++i) a[i] += s0[i] * w0 + s1[i] * w1;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+        for (int p = 0; p < pairs; ++p) {
+            const __m256i weights = _mm256_set1_epi32(packed[static_cast<std::size_t>(p)]);
+            const std::uint8_t* s0 = rows[static_cast<std::size_t>(2 * p)] + i;
+            const std::uint8_t* s1 = rows[static_cast<std::size_t>(2 * p) + 1] + i;
+            const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0));
+            const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1));
+            const __m128i y0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 16));
+            const __m128i y1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 16));
+            a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(x0, x1)), weights));
+            a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(x0, x1)), weights));
+            a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(y0, y1)), weights));
+            a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(y0, y1)), weights));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), sums_to_bytes_avx2(a0, a1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 16), sums_to_bytes_avx2(a2, a3));
+    }
+    for (; i < n; ++i) {
+        std::int32_t sum = 0;
+        for (int k = 0; k < count; ++k) sum += first_row[n * static_cast<std::size_t>(k) + i] * w[k];
+        std::int32_t v = (sum + (1 << (PRECISION - 1))) >> PRECISION;
+        out[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
 }
 
 bool has_avx2() {
@@ -136,21 +176,19 @@ OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int 
     // The length in a local: stores through `out` may alias the member, which
     // kept the loops from being vectorised.
     const std::size_t n = _row_bytes;
-    thread_local std::vector<std::int32_t> acc;
-    acc.assign(n, 0);
     const auto yi = static_cast<std::size_t>(y);
     const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
-    std::int32_t* a = acc.data();
     const int count = _count[yi];
-    int k = 0;
 #ifdef OMBRIX_PAIRED_TAPS
     if (has_avx2()) {
-        for (; k + 1 < count; k += 2) {
-            const std::uint8_t* s0 = in + n * static_cast<std::size_t>(_first[yi] + k);
-            add_two_taps_avx2(s0, s0 + n, w[k], w[k + 1], a, n);
-        }
+        vertical_row_avx2(in + n * static_cast<std::size_t>(_first[yi]), n, w, count, out);
+        return;
     }
 #endif
+    thread_local std::vector<std::int32_t> acc;
+    acc.assign(n, 0);
+    std::int32_t* a = acc.data();
+    int k = 0;
     for (; k < count; ++k) {
         const std::uint8_t* src = in + n * static_cast<std::size_t>(_first[yi] + k);
         const std::int32_t weight = w[k];

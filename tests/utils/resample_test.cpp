@@ -64,18 +64,22 @@ TEST(ResampleTest, AgreesWithLibvipsLanczos3) {
 #endif
 
 // Across one row at a time (as a picture is reduced while it is decoded)
-// and on whole columns give the same bytes, for any band count.
+// and on whole columns give the same bytes, for any band count and for a
+// mild and a strong reduction (odd and even tap counts). 37 rows make each
+// transposed column long enough for the column pass's vector blocks and
+// leave a tail of odd length after them.
 TEST(ResampleTest, RowsAcrossMatchTheColumnPass) {
-    for (const int bands : {1, 3, 4}) {
-        const Image in = pattern(960, 7, bands);
-        const Image whole = resize_width_lanczos3(in, 800);
-        const RowResampler across(960, 800, static_cast<std::size_t>(bands));
-        std::vector<std::uint8_t> rows(whole.pixels.size());
-        for (int y = 0; y < in.height; ++y)
-            across.produce_across(in.pixels.data() + static_cast<std::size_t>(y * 960 * bands),
-                                  rows.data() + static_cast<std::size_t>(y * 800 * bands));
-        EXPECT_EQ(rows, whole.pixels) << bands << " bands";
-    }
+    for (const int bands : {1, 3, 4})
+        for (const int out_width : {800, 333}) {
+            const Image in = pattern(960, 37, bands);
+            const Image whole = resize_width_lanczos3(in, out_width);
+            const RowResampler across(960, out_width, static_cast<std::size_t>(bands));
+            std::vector<std::uint8_t> rows(whole.pixels.size());
+            for (int y = 0; y < in.height; ++y)
+                across.produce_across(in.pixels.data() + static_cast<std::size_t>(y * 960 * bands),
+                                      rows.data() + static_cast<std::size_t>(y * out_width * bands));
+            EXPECT_EQ(rows, whole.pixels) << bands << " bands, " << out_width << " wide";
+        }
 }
 
 TEST(ResampleTest, SharpEdgesAreClippedNotWrapped) {
