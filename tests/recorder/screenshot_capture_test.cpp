@@ -102,7 +102,9 @@ TEST_F(ScreenshotCaptureTest, ClicksOnMonitorsLeftOfAndAboveThePrimary) {
     };
     for (const auto& c : cases) {
         FakeScreen screen(c.monitors);
-        ScreenshotCapture capture(screen, dir, settings());
+        // A folder per case: each capture starts its numbers at 1, and two
+        // in the same millisecond would name the same file.
+        ScreenshotCapture capture(screen, dir / c.layout, settings());
         capture.capture(c.point);
         const auto grab = screen.grabs().back();
         EXPECT_EQ(std::tie(grab.left, grab.top, grab.width, grab.height),
@@ -139,7 +141,7 @@ TEST_F(ScreenshotCaptureTest, EveryPixelOfNarrowRowsInOrder) {
     options.format = "png";
     for (const int width : {1, 4, 5, 6, 7, 9, 10, 13, 21}) {
         FakeScreen screen({{0, 0, width, 3}});
-        ScreenshotCapture capture(screen, dir / std::to_string(width), settings());
+        ScreenshotCapture capture(screen, dir / std::to_string(width), settings());  // as above
         const Image image = load_image(capture.capture());
         ASSERT_EQ(image.width, width);
         ASSERT_EQ(image.height, 3);
