@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
+#include "utils/cpu_features.h"
 #include "utils/errors.h"
 #include "utils/image_utils.h"
 #include "utils/private_files.h"
@@ -40,7 +38,7 @@ void bgrx_to_rgb(const std::uint8_t* in, std::uint8_t* rgb, std::size_t from, st
 // are reordered by one byte shuffle and stored as 16 bytes, of which the
 // last 4 are written again by the next store (so the loop stops while the
 // row has room for them) and the rest of the row goes the plain way.
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef OMBRIX_X86_FEATURES
 #define OMBRIX_SHUFFLED_ROWS 1
 __attribute__((target("ssse3"))) void bgrx_to_rgb_ssse3(const std::uint8_t* in, std::uint8_t* rgb, std::size_t width) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -51,14 +49,6 @@ __attribute__((target("ssse3"))) void bgrx_to_rgb_ssse3(const std::uint8_t* in, 
     }
     bgrx_to_rgb(in, rgb, x, width);
 }
-
-bool has_ssse3() {
-    static const bool ssse3 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return ssse3;
-}
 #endif
 
 // Grabbed rows (BGRX, `stride` bytes apart) as 8-bit RGB, a batch at a
@@ -67,7 +57,7 @@ bool fill_rgb(const std::uint8_t* rows, std::size_t stride, int width, int heigh
               const std::function<void(int)>& progress) {
     const auto w = static_cast<std::size_t>(width);
 #ifdef OMBRIX_SHUFFLED_ROWS
-    const bool shuffle = has_ssse3();
+    const bool shuffle = cpu_features().ssse3;
 #endif
     constexpr int BATCH = 16;
     for (int first = 0; first < height; first += BATCH) {

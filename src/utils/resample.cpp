@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
 #include <numbers>
 #include <thread>
 #include <vector>
+
+#include "utils/cpu_features.h"
 
 namespace ombrix {
 namespace {
@@ -26,7 +25,7 @@ namespace {
 
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
 
-#if defined(__GNUC__) && defined(__x86_64__)
+#ifdef OMBRIX_X86_FEATURES
 #define OMBRIX_PAIRED_TAPS 1
 // A whole output row where the processor has AVX2: 32 bytes at a time, the
 // sums of every tap kept in registers, then rounded, clamped and stored, so
@@ -90,13 +89,6 @@ __attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* first
     }
 }
 
-bool has_avx2() {
-    static const bool avx2 = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return avx2;
-}
 #endif
 constexpr double SUPPORT = 3.0;
 
@@ -180,7 +172,7 @@ OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int 
     const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
     const int count = _count[yi];
 #ifdef OMBRIX_PAIRED_TAPS
-    if (has_avx2()) {
+    if (cpu_features().avx2) {
         vertical_row_avx2(in + n * static_cast<std::size_t>(_first[yi]), n, w, count, out);
         return;
     }
