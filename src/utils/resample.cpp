@@ -267,12 +267,72 @@ void transpose_pixels(const std::uint8_t* in, int width, int height, std::uint8_
     }
 }
 
+#ifdef OMBRIX_X86_FEATURES
+// RGB pixels transposed four by four where the processor has SSSE3: each
+// of four rows' four pixels is widened to 32 bits by a byte shuffle, the
+// 4 x 4 block of those is transposed with unpacks, and each column's four
+// pixels are narrowed again and stored as their 12 bytes, so nothing past
+// them is written. Loads read 16 bytes from a row's pixel x, so the blocks
+// stop while the row has two more pixels; the rest goes the plain way, in
+// the same order of blocks of rows as transpose_pixels.
+__attribute__((target("ssse3"))) void transpose_rgb_ssse3(const std::uint8_t* in, int width, int height,
+                                                          std::uint8_t* out) {
+    constexpr int BLOCK = 16;
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const std::size_t in_stride = static_cast<std::size_t>(width) * 3;
+    const auto h = static_cast<std::size_t>(height);
+    const auto store12 = [](std::uint8_t* dst, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), v);
+        const std::int32_t last = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+        std::memcpy(dst + 8, &last, 4);
+    };
+    const auto one = [&](int x, int y) {
+        std::memcpy(out + (static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)) * 3,
+                    in + static_cast<std::size_t>(y) * in_stride + static_cast<std::size_t>(x) * 3, 3);
+    };
+    for (int y0 = 0; y0 < height; y0 += BLOCK) {
+        const int y1 = std::min(y0 + BLOCK, height);
+        int x = 0;
+        for (; x + 6 <= width; x += 4) {
+            int y = y0;
+            for (; y + 4 <= y1; y += 4) {
+                const std::uint8_t* src =
+                    in + static_cast<std::size_t>(y) * in_stride + static_cast<std::size_t>(x) * 3;
+                const __m128i r0 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), widen);
+                const __m128i r1 =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + in_stride)), widen);
+                const __m128i r2 =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * in_stride)), widen);
+                const __m128i r3 =
+                    _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * in_stride)), widen);
+                const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+                const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+                std::uint8_t* dst = out + (static_cast<std::size_t>(x) * h + static_cast<std::size_t>(y)) * 3;
+                store12(dst, _mm_shuffle_epi8(_mm_unpacklo_epi64(t0, t1), narrow));
+                store12(dst + h * 3, _mm_shuffle_epi8(_mm_unpackhi_epi64(t0, t1), narrow));
+                store12(dst + 2 * h * 3, _mm_shuffle_epi8(_mm_unpacklo_epi64(t2, t3), narrow));
+                store12(dst + 3 * h * 3, _mm_shuffle_epi8(_mm_unpackhi_epi64(t2, t3), narrow));
+            }
+            for (; y < y1; ++y)
+                for (int dx = 0; dx < 4; ++dx) one(x + dx, y);
+        }
+        for (; x < width; ++x)
+            for (int y = y0; y < y1; ++y) one(x, y);
+    }
+}
+#endif
+
 void transpose(const std::vector<std::uint8_t>& in, int width, int height, int bands, std::vector<std::uint8_t>& out) {
     out.resize(in.size());
     switch (bands) {
         case 1: return transpose_pixels<1>(in.data(), width, height, out.data());
         case 2: return transpose_pixels<2>(in.data(), width, height, out.data());
-        case 3: return transpose_pixels<3>(in.data(), width, height, out.data());
+        case 3:
+#ifdef OMBRIX_X86_FEATURES
+            if (cpu_features().ssse3) return transpose_rgb_ssse3(in.data(), width, height, out.data());
+#endif
+            return transpose_pixels<3>(in.data(), width, height, out.data());
         case 4: return transpose_pixels<4>(in.data(), width, height, out.data());
         default: break;
     }
