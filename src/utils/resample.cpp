@@ -14,28 +14,15 @@
 namespace ombrix {
 namespace {
 
-// The inner loop needs a 32-bit vector multiply, which SSE2 lacks; where
-// GCC or Clang build for x86-64 Linux, an AVX2 copy is picked at run time on
-// processors that have it.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
-#define OMBRIX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OMBRIX_VECTOR_CLONES
-#endif
-
 constexpr int PRECISION = 14;  // weights are fixed-point with this many fraction bits
+constexpr double SUPPORT = 3.0;
+
+std::uint8_t clip8(std::int32_t value) {
+    value = (value + (1 << (PRECISION - 1))) >> PRECISION;
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
 
 #ifdef OMBRIX_X86_FEATURES
-#define OMBRIX_PAIRED_TAPS 1
-// A whole output row where the processor has AVX2: 32 bytes at a time, the
-// sums of every tap kept in registers, then rounded, clamped and stored, so
-// no row of 32-bit sums goes through memory. Two taps at once: each pair of
-// input bytes times its pair of 16-bit weights is summed in one multiply-add
-// (vpmaddwd); the weights fit, none is more than about 1.3 * 2^14, and an
-// odd last tap is paired with a zero weight. The same integers as the plain
-// loop: the sums are rounded and shifted alike, and the two saturating
-// packs clamp to 0..255 as it does (the shifted sums lie far inside 16
-// bits).
 // The sums of bytes 0..7 and 8..15 of a block of 16, rounded, shifted and
 // clamped into bytes, in order.
 __attribute__((target("avx2"), always_inline)) inline __m128i sums_to_bytes_avx2(__m256i low, __m256i high) {
@@ -46,6 +33,15 @@ __attribute__((target("avx2"), always_inline)) inline __m128i sums_to_bytes_avx2
     return _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
 }
 
+// A whole output row where the processor has AVX2: 32 bytes at a time, the
+// sums of every tap kept in registers, then rounded, clamped and stored, so
+// no row of 32-bit sums goes through memory. Two taps at once: each pair of
+// input bytes times its pair of 16-bit weights is summed in one multiply-add
+// (vpmaddwd); the weights fit, none is more than about 1.3 * 2^14, and an
+// odd last tap is paired with a zero weight. The same integers as the plain
+// loop: the sums are rounded and shifted alike, and the two saturating
+// packs clamp to 0..255 as it does (the shifted sums lie far inside 16
+// bits).
 __attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* first_row, std::size_t n,
                                                        const std::int32_t* w, int count, std::uint8_t* out) {
     const int pairs = (count + 1) / 2;
@@ -84,18 +80,11 @@ __attribute__((target("avx2"))) void vertical_row_avx2(const std::uint8_t* first
     for (; i < n; ++i) {
         std::int32_t sum = 0;
         for (int k = 0; k < count; ++k) sum += first_row[n * static_cast<std::size_t>(k) + i] * w[k];
-        std::int32_t v = (sum + (1 << (PRECISION - 1))) >> PRECISION;
-        out[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+        out[i] = clip8(sum);
     }
 }
 
 #endif
-constexpr double SUPPORT = 3.0;
-
-std::uint8_t clip8(std::int32_t value) {
-    value = (value + (1 << (PRECISION - 1))) >> PRECISION;
-    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
-}
 
 }  // namespace
 
@@ -162,16 +151,17 @@ int RowResampler::rows_needed(int out_row) const {
     return _first[y] + _count[y];
 }
 
-// Whole rows at a time: the inner loop runs over contiguous bytes, which the
+// Whole rows at a time: with AVX2 in registers (vertical_row_avx2),
+// otherwise one tap after another over contiguous bytes, which the
 // compiler vectorises.
-OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int y, std::uint8_t* out) const {
+void RowResampler::produce_row(const std::uint8_t* in, int y, std::uint8_t* out) const {
     // The length in a local: stores through `out` may alias the member, which
     // kept the loops from being vectorised.
     const std::size_t n = _row_bytes;
     const auto yi = static_cast<std::size_t>(y);
     const std::int32_t* w = &_weights[yi * static_cast<std::size_t>(_taps)];
     const int count = _count[yi];
-#ifdef OMBRIX_PAIRED_TAPS
+#ifdef OMBRIX_X86_FEATURES
     if (cpu_features().avx2) {
         vertical_row_avx2(in + n * static_cast<std::size_t>(_first[yi]), n, w, count, out);
         return;
@@ -180,8 +170,7 @@ OMBRIX_VECTOR_CLONES void RowResampler::produce_row(const std::uint8_t* in, int 
     thread_local std::vector<std::int32_t> acc;
     acc.assign(n, 0);
     std::int32_t* a = acc.data();
-    int k = 0;
-    for (; k < count; ++k) {
+    for (int k = 0; k < count; ++k) {
         const std::uint8_t* src = in + n * static_cast<std::size_t>(_first[yi] + k);
         const std::int32_t weight = w[k];
         for (std::size_t i = 0; i < n; ++i) a[i] += src[i] * weight;
