@@ -17,7 +17,13 @@ GeneratorOptions Application::generator_options() const {
     options.api_key = config.ANTHROPIC_API_KEY.get();
     options.model = config.CLAUDE_MODEL.get();
     if (auto base = get_env("ANTHROPIC_BASE_URL"); base && !base->empty()) options.base_url = std::move(*base);
+    options.checker = _script_checker;
     return options;
+}
+
+void Application::start_script_checker() {
+    if (!_script_checker) _script_checker = std::make_shared<WarmScriptChecker>();
+    _script_checker->start();
 }
 
 RecordingOptions Application::recording_options() {

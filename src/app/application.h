@@ -7,12 +7,14 @@
 // gets what it reads handed in.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/config.h"
 #include "generator/claude_generator.h"
 #include "generator/robot_formatter.h"
+#include "generator/script_checker.h"
 #include "recorder/session.h"
 #include "services/oauth_client.h"
 #include "services/platform_client.h"
@@ -25,12 +27,20 @@ public:
     OAuthClient oauth_client;
     PlatformClient platform_client;
 
-    // A generator's options: the key and model of the settings, and the
-    // Messages API's address (ANTHROPIC_BASE_URL, else the public one).
+    // A generator's options: the key and model of the settings, the
+    // Messages API's address (ANTHROPIC_BASE_URL, else the public one) and
+    // the script checker once one is started.
     GeneratorOptions generator_options() const;
+    // Starts the script checker that generations use from now on (the
+    // window does, when it opens; so does a generation from the command
+    // line, for its first check and its repair). Returns at once.
+    void start_script_checker();
     // A recording run's options. The screenshot settings are read from the
     // store at each capture, so that a change takes effect at the next one.
     RecordingOptions recording_options();
+
+private:
+    std::shared_ptr<WarmScriptChecker> _script_checker;
 };
 
 // How long the password-field check may take before typed text counts as

@@ -37,6 +37,7 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
         recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO] [--no-repair]", err);
     if (!recording) return 2;
     try {
+        if (!parsed.flag("--no-repair")) application.start_script_checker();
         GeneratorOptions options = application.generator_options();
         options.repair_with_dryrun = !parsed.flag("--no-repair");
         ClaudeGenerator generator(options);

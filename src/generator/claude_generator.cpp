@@ -86,8 +86,9 @@ struct Findings {
     }
 };
 
-Findings examine(const std::string& script, const DryRunOptions& options) {
-    Findings findings{validate_with_dryrun(script, options), {}};
+Findings examine(const std::string& script, const GeneratorOptions& options) {
+    Findings findings{options.checker ? options.checker->check(script) : validate_with_dryrun(script, options.dryrun),
+                      {}};
     if (findings.dryrun.outcome == DryRunOutcome::NotFound) return findings;
     findings.errors = findings.dryrun.errors;
     if (findings.dryrun.outcome == DryRunOutcome::Passed || findings.dryrun.outcome == DryRunOutcome::Failed) {
@@ -108,10 +109,11 @@ void warn(const Findings& findings, const std::function<void(const std::string&)
             return;
         default: break;
     }
+    // The keywords of a library this machine lacks were not checked; what
+    // was checked is still said.
     for (const auto& library : findings.dryrun.missing_libraries)
         report("Aviso: a biblioteca " + library +
-               " não está instalada nesta máquina; o dry run não pôde conferir o script");
-    if (!findings.dryrun.missing_libraries.empty()) return;
+               " não está instalada nesta máquina; o dry run não pôde conferir as suas palavras-chave");
     for (const auto& error : findings.errors) report("Aviso (dry run): " + error);
 }
 
@@ -266,6 +268,7 @@ std::string ClaudeGenerator::generate_script(const Recording& recording, const P
 
 std::string ClaudeGenerator::generate_prepared(const PreparedMessage& message, const ProgressCallback& progress) {
     if (!has_client()) throw GenerationError(NO_KEY);
+    _check_warnings.clear();
     const auto report = [&](const std::string& text) {
         if (progress) progress(text);
     };
@@ -291,9 +294,16 @@ std::string ClaudeGenerator::generate_prepared(const PreparedMessage& message, c
 // the repair, never the script.
 std::string ClaudeGenerator::_repair_from_dryrun(const Json& body, std::string script,
                                                  const std::function<void(const std::string&)>& report) {
-    const Findings first = examine(script, _options.dryrun);
+    // The check's word on the script that is returned is kept as well as said.
+    const auto warn_of = [this, &report](const Findings& findings) {
+        warn(findings, [this, &report](const std::string& message) {
+            _check_warnings.push_back(message);
+            report(message);
+        });
+    };
+    const Findings first = examine(script, _options);
     if (!first.judged() || first.errors.empty()) {
-        warn(first, report);
+        warn_of(first);
         return script;
     }
 
@@ -312,21 +322,21 @@ std::string ClaudeGenerator::_repair_from_dryrun(const Json& body, std::string s
         answer = _request(repair_body);
     } catch (const GenerationError& e) {
         report(std::string("Aviso: a correção do script falhou: ") + e.what());
-        warn(first, report);
+        warn_of(first);
         return script;
     }
 
     std::string second = fix_common_issues(extract_script(answer));
-    const Findings second_findings = examine(second, _options.dryrun);
+    const Findings second_findings = examine(second, _options);
     const bool better = second_findings.judged() && second_findings.errors.size() < first.errors.size();
     if (!better) {
         report("Aviso: a correção não melhorou o script; mantido o primeiro");
-        warn(first, report);
+        warn_of(first);
         return script;
     }
     if (const ScriptCheck check = validate_script(second); !check.valid)
         report("Aviso: " + std::to_string(check.issues.size()) + " problema(s) no script gerado");
-    warn(second_findings, report);
+    warn_of(second_findings);
     return second;
 }
 

@@ -2,17 +2,19 @@
 
 // Turns a recording into a Robot Framework script through a request to the
 // Claude Messages API: screenshot selection, the request, the script taken
-// out of the answer, repaired and checked; then Robot Framework's dry run,
-// and when it finds errors of the script itself, one more request that
-// asks for the corrected script. Runs on the calling (worker) thread;
+// out of the answer, repaired and checked; then the check of what a Robot
+// Framework dry run would report, and when it finds errors of the script
+// itself, one more request that asks for the corrected script. Runs on the calling (worker) thread;
 // failures are GenerationError with the Portuguese text to show.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "generator/prompt_templates.h"
 #include "generator/robot_formatter.h"
+#include "generator/script_checker.h"
 #include "generator/steps_manifest.h"
 #include "models/recording.h"
 #include "utils/errors.h"
@@ -49,9 +51,12 @@ struct GeneratorOptions {
     // Scales the waits between retries; tests shorten them (the messages
     // keep their texts).
     double retry_wait_scale = 1.0;
-    // The dry run and the one repair request it may lead to.
+    // The script check and the one repair request it may lead to.
     bool repair_with_dryrun = true;
     DryRunOptions dryrun;
+    // A checker kept running, shared with the window; without one each
+    // check starts an interpreter of its own.
+    std::shared_ptr<WarmScriptChecker> checker;
 };
 
 class ClaudeGenerator {
@@ -72,6 +77,11 @@ public:
 
     std::vector<ManifestStep> generate_steps_manifest(const std::string& script, const Recording& recording) const;
 
+    // What the check said of the script the last generation returned, as
+    // the warnings it reported ("Aviso (dry run): …"); empty when it found
+    // nothing or did not run.
+    const std::vector<std::string>& check_warnings() const { return _check_warnings; }
+
     std::string api_key;
 
 private:
@@ -80,6 +90,7 @@ private:
                                     const std::function<void(const std::string&)>& report);
 
     GeneratorOptions _options;
+    std::vector<std::string> _check_warnings;
 };
 
 }  // namespace ombrix

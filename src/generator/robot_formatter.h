@@ -48,26 +48,27 @@ std::string _inject_variable(std::string_view script, std::string_view variable,
 std::vector<std::string> validate_patterns_usage(std::string_view script, const Json& document);
 
 enum class DryRunOutcome {
-    Passed,       // Robot Framework ran and found nothing
-    Failed,       // it ran and reported errors
-    Refused,      // the script imports or evaluates what it may not; not run
+    Passed,       // the check found nothing
+    Failed,       // it reported errors of the script
+    Refused,      // the script imports or evaluates what it may not
+    Unchecked,    // the check could not decide (a Robot Framework it cannot read, an answer not understood)
     NotFound,     // no interpreter with Robot Framework
-    TimedOut,     // killed after the time limit
-    CouldNotRun,  // the temporary files or the process failed
+    TimedOut,     // stopped after the time limit
+    CouldNotRun,  // the private folder or the process failed
 };
 
 struct DryRunResult {
     bool ok = true;
     std::string message;
     DryRunOutcome outcome = DryRunOutcome::Passed;
-    // What Robot Framework reported against the script, one line each, with
-    // the script's own line where it is known: "Line 20 (task 'Abrir'): No
+    // What the check reported against the script, one line each, with the
+    // script's own line where it is known: "Line 20 (task 'Abrir'): No
     // keyword with name 'RPA.Desktop.Nope' found." For a refused script, its
     // imports and inline Python.
     std::vector<std::string> errors;
-    // Libraries scripts may use that this machine does not have (their
-    // import failed with a missing module): the keywords they hold cannot be
-    // checked here, which is the machine's problem rather than the script's.
+    // Libraries scripts may use that this machine does not have: the
+    // keywords they hold cannot be checked here, which is the machine's
+    // problem rather than the script's.
     std::vector<std::string> missing_libraries;
 };
 
@@ -77,21 +78,20 @@ struct DryRunOptions {
     int timeout_ms = 10'000;
 };
 
-// Robot Framework's dry run of the script through "py -3.11", "python" or
-// "python3", at most 10 s for each child; never fails: every outcome
-// becomes a result. The script is written two folders deep in a private
-// temporary folder under the user's cache folder, next to a stand-in for
-// the platform's checkpoint library at the path the scripts import it from
-// (../../python/checkpoint_library.py), and the folder is removed
-// afterwards. The script is untrusted: one that could import, evaluate or
-// configure anything beyond what generated scripts use (see unsafe_uses,
-// language_lines and TokenReading, the last on Robot Framework's own
-// reading) is not run, and the result says what; the run itself gets an
-// environment made from scratch and a guard (robot_guard.py) whose gate
-// at Robot Framework's importers lets in only the allowed libraries and
-// whose audit hook stops programs, connections, native code, secret reads
-// and writes outside its folder; a guard that cannot be installed runs
-// nothing (Refused). Blocks the calling thread.
+// What a Robot Framework dry run of the script would report, found
+// without running any of it: robot_check.py, in the first of "py -3.11",
+// "python" and "python3" that has Robot Framework, reads the script with
+// Robot Framework's parser and resolves every keyword call (setups,
+// teardowns, templates, user keywords and the keywords Run Keyword variants
+// run included) against the specifications of the allowed libraries and a
+// stand-in of the checkpoint library, without resolving a variable, starting
+// a suite or importing anything the script names. Imports other than the
+// allowed ones, inline Python, extended and environment variables, a
+// keyword named by a variable, an embedded argument with a pattern and a
+// language are refused (Refused), with their lines. A script over 1 MiB is
+// refused before Python starts. At most 10 s; never fails: every outcome
+// becomes a result. Blocks the calling thread; each call starts an
+// interpreter (WarmScriptChecker keeps one running).
 DryRunResult validate_with_dryrun(std::string_view script, const DryRunOptions& options = {});
 
 }  // namespace ombrix

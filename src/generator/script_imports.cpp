@@ -45,6 +45,10 @@ std::string_view checkpoint_argument() {
     return CHECKPOINT_ARGUMENT;
 }
 
+std::string_view checkpoint_library() {
+    return CHECKPOINT_LIBRARY;
+}
+
 bool is_allowed_library(std::string_view library) {
     return std::find(ALLOWED_LIBRARIES.begin(), ALLOWED_LIBRARIES.end(), library) != ALLOWED_LIBRARIES.end();
 }

@@ -31,6 +31,9 @@ std::vector<UnsafeUse> unsafe_uses(std::string_view script);
 // checkpoint library may be given ("completed_steps=${COMPLETED_STEPS}").
 std::span<const std::string_view> allowed_libraries();
 std::string_view checkpoint_argument();
+// The checkpoint library's import as the program writes it
+// ("../../python/checkpoint_library.py").
+std::string_view checkpoint_library();
 
 // Whether scripts may import `library` by its plain name (RPA.Desktop, a
 // standard library...).

@@ -59,6 +59,9 @@ int run_window_program(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return 1;
     }
+    // Ready before the first generation: the checker's interpreter starts
+    // in the background.
+    application.start_script_checker();
     RecorderApp window(AppServices{application.config, application.platform_client, application.oauth_client,
                                    [] { return application.generator_options(); },
                                    [] { return make_capture_backend(); },

@@ -65,29 +65,29 @@ check "or that it is too large" test "$out" = "Não foi possível ler $work/huge
 check "check without a script is wrong usage (2)" test "$rc" = 2
 
 mkdir -p "$work/bin"
-# It answers the reading of the script with no statements, then plays the dry run.
-printf '#!/bin/sh\nfor a in "$@"; do [ "$a" = tokens ] && { echo "{\\"end\\": true}"; exit 0; }; done\necho "[ ERROR ] Error in file x: bad" >&2\nexit 0\n' > "$work/bin/python3"
+# It plays the checker: ready, then errors for the script it is handed.
+printf '#!/bin/sh\necho "{\\"ready\\": {}}"\nread -r w n\n/usr/bin/head -c "$n" >/dev/null\necho "{\\"errors\\": [\\"Line 3: bad\\"], \\"refused\\": [], \\"missing\\": []}"\n' > "$work/bin/python3"
 chmod +x "$work/bin/python3"
 out=$(PATH="$work/bin" "$exe" check "$valid" --dryrun); rc=$?
-check "a dry run with errors fails check" test "$rc:$out" = "1:Dryrun errors:
-[ ERROR ] Error in file x: bad"
+check "a check with errors fails check" test "$rc:$out" = "1:Dryrun errors:
+Line 3: bad"
 
-# A script that would run code of its own when loaded: check warns without a
-# dry run, and with --dryrun nothing is run (the marker is never made).
+# A script that would run code of its own when loaded: check warns without
+# --dryrun, without Python.
 printf '*** Settings ***\nLibrary    subprocess.Popen    args=touch %s    shell=True\n*** Tasks ***\nT\n    Log    x\n' \
   "$work/marker" > "$work/evil.robot"
-out=$("$exe" check "$work/evil.robot" | grep "^Warning: line 2"); rc=$?
+out=$(PATH="$work/bin" "$exe" check "$work/evil.robot" | grep "^Warning: line 2"); rc=$?
 check "check warns of an import generated scripts never use" test "$out" = \
   "Warning: line 2 imports Library    subprocess.Popen    args=touch $work/marker    shell=True; generated scripts never do this"
-out=$(PATH="$work/bin" "$exe" check "$work/evil.robot" --dryrun | tail -1); rc=$?
-check "the dry run refuses it and runs nothing" test "$out:$(test -e "$work/marker" && echo ran)" = \
-  "Dryrun not run: the script imports Library    subprocess.Popen    args=touch $work/marker    shell=True (line 2):"
 
 # Real dry runs: the good script passes; each fault fails with Robot
 # Framework's own line for it.
 if use_real_robot; then
   out=$("$exe" check "$valid" --dryrun); rc=$?
   check "a good script passes the real dry run" test "$rc:$out" = "0:Dryrun validation passed"
+  out=$("$exe" check "$work/evil.robot" --dryrun | tail -1); rc=$?
+  check "the check refuses the import and runs nothing" test "$out:$(test -e "$work/marker" && echo ran)" = \
+    "Dryrun not run: the script imports Library    subprocess.Popen    args=touch $work/marker    shell=True (line 2):"
   # Robot Framework's reading decides: cells split at non-breaking spaces,
   # a line started by a lone carriage return, another language.
   printf '*** Settings ***\nLibrary\xc2\xa0\xc2\xa0subprocess.Popen\xc2\xa0\xc2\xa0touch %s\xc2\xa0\xc2\xa0shell=True\n*** Tasks ***\nT\n    Log    x\n' \
@@ -119,7 +119,7 @@ if use_real_robot; then
     { cat "$work/head.robot"; printf '%s\n    Log    x\n' "$line"; } > "$work/fault.robot"
     out=$("$exe" check "$work/fault.robot" --dryrun); rc=$?
     check "check --dryrun fails a script with a $name, with Robot Framework's line" \
-      test "$rc:$(echo "$out" | grep -c "^Dryrun failed (exit code 1):$"):$(echo "$out" | grep -cxF "$message")" = "1:1:1"
+      test "$rc:$(echo "$out" | grep -c "^Dryrun errors:$"):$(echo "$out" | grep -F "'): $message" | grep -c "^Line 15 (task ")" = "1:1:1"
   done
   { cat "$work/head.robot"; printf '    RPA.Desktop.Press Keys    ctrl    pagedown\n'; } > "$work/keys.robot"
   out=$("$exe" check "$work/keys.robot" --dryrun); rc=$?

@@ -156,7 +156,8 @@ TEST_F(RepairPassTest, NoRepairRequestWhenTheDryRunCannotJudgeOrIsTurnedOff) {
         EXPECT_EQ(generate(options()), BAD);
         EXPECT_EQ(api.count(), 2u);
         EXPECT_EQ(warnings(), (std::vector<std::string>{"Aviso: a biblioteca RPA.Desktop não está instalada nesta "
-                                                        "máquina; o dry run não pôde conferir o script"}));
+                                                        "máquina; o dry run não pôde conferir as suas palavras-chave",
+                                                        "Aviso (dry run): " + BAD_ERRORS[1]}));
         with_stubs(true);
     }
 

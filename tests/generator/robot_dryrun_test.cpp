@@ -1,3 +1,7 @@
+// The check's side of the checker: which interpreter it starts, where and
+// with what, and what it makes of each answer. A stand-in interpreter first
+// and alone on PATH plays the checker.
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,38 +12,60 @@
 #include <sstream>
 
 #include "generator/robot_formatter.h"
+#include "generator/script_checker.h"
 
 namespace ombrix {
+
+extern const std::string_view ROBOT_CHECK;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// A stand-in interpreter first and alone on PATH plays each outcome. Unless
-// told otherwise it answers the reading of the script with no statements,
-// so that the dry run itself is what it plays.
+const std::string READY = R"({"ready": {"robot": "7.4.2", "python": "3.11.7"}})";
+const std::string CLEAN = R"({"errors": [], "refused": [], "missing": []})";
+
 class DryRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bin = fs::temp_directory_path() / ("ombrix-dryrun-" + std::to_string(::getpid()));
+        fs::remove_all(bin);
         fs::create_directories(bin);
         saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("PATH", bin.c_str(), 1);
+        const char* cache = std::getenv("XDG_CACHE_HOME");
+        saved_cache = cache ? std::optional<std::string>(cache) : std::nullopt;
+        ::setenv("XDG_CACHE_HOME", (bin / "cache").c_str(), 1);
     }
     void TearDown() override {
         ::setenv("PATH", saved_path.c_str(), 1);
+        if (saved_cache)
+            ::setenv("XDG_CACHE_HOME", saved_cache->c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
         fs::remove_all(bin);
     }
-    void interpreter(const std::string& name, const std::string& body, bool reads = true) {
+    // A stand-in that logs each start, then runs `body`.
+    void interpreter(const std::string& name, const std::string& body) {
         const auto path = bin / name;
-        std::ofstream(path) << "#!/bin/sh\n"
-                            << (reads ? "for a in \"$@\"; do [ \"$a\" = tokens ] && { echo "
-                                        "'{\"end\": true}'; exit 0; }; done\n"
-                                      : "")
-                            << body << "\n";
+        std::ofstream(path) << "#!/bin/sh\necho started >> '" << (bin / "starts").string() << "'\n" << body << "\n";
         ::chmod(path.c_str(), 0755);
     }
-    std::string read(const fs::path& path) {
-        std::ifstream in(path);
+    // A stand-in that answers every request with `answer`.
+    void answering(const std::string& answer) {
+        std::ofstream(bin / "answer") << answer << "\n";
+        interpreter("python3", "echo '" + READY +
+                                   "'\nwhile read -r word size; do /usr/bin/head -c \"$size\" > /dev/null; /bin/cat '" +
+                                   (bin / "answer").string() + "'; done");
+    }
+    int starts() const {
+        std::ifstream in(bin / "starts");
+        int count = 0;
+        for (std::string line; std::getline(in, line);) ++count;
+        return count;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
@@ -47,189 +73,191 @@ protected:
 
     fs::path bin;
     std::string saved_path;
+    std::optional<std::string> saved_cache;
 };
 
-TEST_F(DryRunTest, Outcomes) {
+TEST_F(DryRunTest, Answers) {
     struct Case {
         const char* name;
-        const char* body;
+        std::string answer;
+        DryRunOutcome outcome;
         bool ok;
         const char* message;
+        std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"passes", "echo 'Tasks passed'; exit 0", true, "Dryrun validation passed"},
-        {"errors on stderr with exit 0",
-         "echo 'all good'; echo \"[ ERROR ] Error in file 'x.robot' on line 3: Non-existing setting 'Foo'.\" >&2; "
-         "exit 0",
-         false, "Dryrun errors:\n[ ERROR ] Error in file 'x.robot' on line 3: Non-existing setting 'Foo'."},
-        {"failing tasks", "echo 'Abrir    | FAIL |'; echo '  [ FAIL ] No keyword with name X  '; exit 1", false,
-         "Dryrun errors:\n[ FAIL ] No keyword with name X"},
-        {"failure without known lines", "echo '  something odd  '; exit 3", false,
-         "Dryrun failed (exit code 3):\nsomething odd"},
+        {"nothing found", CLEAN, DryRunOutcome::Passed, true, "Dryrun validation passed", {}},
+        {"errors",
+         R"({"errors": ["Line 3: Non-existing setting 'Foo'.", "Line 9 (task 'T'): No keyword with name 'X' found."], )"
+         R"("refused": [], "missing": []})",
+         DryRunOutcome::Failed,
+         false,
+         "Dryrun errors:\nLine 3: Non-existing setting 'Foo'.\nLine 9 (task 'T'): No keyword with name 'X' found.",
+         {"Line 3: Non-existing setting 'Foo'.", "Line 9 (task 'T'): No keyword with name 'X' found."}},
+        {"a refusal",
+         R"({"errors": ["Line 9: ignored"], "refused": [[3, "imports Library    subprocess.Popen"]], "missing": []})",
+         DryRunOutcome::Refused,
+         false,
+         "Dryrun not run: the script imports Library    subprocess.Popen (line 3)",
+         {"Line 3: imports Library    subprocess.Popen; generated scripts never do this"}},
+        {"a library this machine lacks",
+         R"({"errors": [], "refused": [], "missing": ["RPA.Desktop", "Easter"]})",
+         DryRunOutcome::Failed,
+         false,
+         "Dryrun errors:\nLibrary RPA.Desktop is not installed here: its keywords were not checked",
+         {}},
+        {"a Robot Framework the check cannot read",
+         R"({"unsupported": "Robot Framework 9.0 lacks KeywordStore._get_runner"})",
+         DryRunOutcome::Unchecked,
+         false,
+         "Dryrun not run: the script could not be checked: Robot Framework 9.0 lacks KeywordStore._get_runner",
+         {"The script could not be checked: Robot Framework 9.0 lacks KeywordStore._get_runner"}},
+        {"an answer that is not JSON",
+         "Tasks passed",
+         DryRunOutcome::Unchecked,
+         false,
+         "Dryrun not run: the script could not be checked: the checker's answer was not understood",
+         {"The script could not be checked: the checker's answer was not understood"}},
+        {"an answer of another shape",
+         R"({"errors": "none", "refused": []})",
+         DryRunOutcome::Unchecked,
+         false,
+         "Dryrun not run: the script could not be checked: the checker's answer was not understood",
+         {"The script could not be checked: the checker's answer was not understood"}},
+        {"a refusal of another shape",
+         R"({"errors": [], "refused": [["3", "x"]], "missing": []})",
+         DryRunOutcome::Unchecked,
+         false,
+         "Dryrun not run: the script could not be checked: the checker's answer was not understood",
+         {"The script could not be checked: the checker's answer was not understood"}},
+        {"the check stopped inside",
+         R"({"failed": "the check stopped on RecursionError"})",
+         DryRunOutcome::Unchecked,
+         false,
+         "Dryrun not run: the script could not be checked: the check stopped on RecursionError",
+         {"The script could not be checked: the check stopped on RecursionError"}},
     };
     for (const auto& c : cases) {
-        interpreter("python3", c.body);
+        if (c.outcome == DryRunOutcome::Unchecked && c.answer.find("unsupported") != std::string::npos)
+            interpreter("python3", "echo '" + c.answer + "'; exit 4");
+        else
+            answering(c.answer);
         const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n");
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(result.ok, c.ok) << c.name;
         EXPECT_EQ(result.message, c.message) << c.name;
+        EXPECT_EQ(result.errors, c.errors) << c.name;
     }
 }
 
-// The reading decides: a script it shows importing anything else, a reading
-// that fails or cannot be understood, or one that takes too long keeps the
-// dry run from starting (it would leave its mark).
-TEST_F(DryRunTest, TheReadingDecidesAndFailsClosed) {
-    const auto mark = bin / "dry-run-started";
-    const std::string dry_run = "/usr/bin/touch '" + mark.string() + "'; exit 0";
+TEST_F(DryRunTest, InterpretersWithoutACheckerAnswer) {
     struct Case {
         const char* name;
-        std::string reading;  // the stand-in's answer to "tokens"
+        std::string body;
         DryRunOutcome outcome;
         const char* message;
     };
     const Case cases[] = {
-        {"an import",
-         R"(echo '{"statement": [["LIBRARY", "Library", 3, 0], ["NAME", "subprocess.Popen", 3, 11]]}'; )"
-         R"(echo '{"end": true}')",
-         DryRunOutcome::Refused, "Dryrun not run: the script imports Library    subprocess.Popen (line 3)"},
-        {"a failing reading", "echo 'Traceback: boom' >&2; exit 1", DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading of it failed (Traceback: "
-         "boom)"},
-        {"a reading that is not JSON", "echo 'Tasks passed'", DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading was not understood (not a "
-         "JSON object)"},
-        {"a reading of another shape", R"(echo '{"statement": 3}')", DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading was not understood (a "
-         "statement that is not a list)"},
-        {"a reading that stops before its end", R"(echo '{"statement": [["KEYWORD", "Log", 3, 4]]}')",
-         DryRunOutcome::Refused,
-         "Dryrun not run: the script could not be checked: Robot Framework's reading of it ended early"},
-        // Endless refusals: the reading is stopped once the verdict is
-        // clear, long before its time limit.
-        {"a reading that never ends",
-         R"(exec /usr/bin/yes '{"statement": [["RESOURCE", "Resource", 2, 0], ["NAME", "x.resource", 2, 12]]}')",
-         DryRunOutcome::Refused, nullptr},
-        {"a guard that cannot be installed",
-         "echo '[GUARD] cannot guard the imports of Robot Framework 9.0: "
-         "robot.running.namespace.Namespace._import_library not found' >&2; exit 4",
-         DryRunOutcome::Refused,
-         "Dryrun stopped: the script was not run, because the guard could not be installed:\n[GUARD] cannot guard "
-         "the imports of Robot Framework 9.0: robot.running.namespace.Namespace._import_library not found"},
-        {"a reading that runs out of time", "exec /bin/sleep 30", DryRunOutcome::TimedOut,
-         "Dryrun validation timed out after 10 seconds"},
-        {"no Robot Framework", "echo '/usr/bin/python3: No module named robot' >&2; exit 1", DryRunOutcome::NotFound,
+        {"no Robot Framework", "echo 'No module named robot' >&2; exit 3", DryRunOutcome::NotFound,
          "Warning: Robot Framework not found in PATH, skipping dryrun validation"},
+        {"a checker that dies at its start", "echo 'Traceback: boom' >&2; exit 1", DryRunOutcome::Unchecked, nullptr},
+        {"a checker that never gets ready", "exec /bin/sleep 30", DryRunOutcome::TimedOut,
+         "Dryrun validation timed out after 10 seconds"},
+        {"a checker that never answers", "echo '" + READY + "'; exec /bin/sleep 30", DryRunOutcome::TimedOut,
+         "Dryrun validation timed out after 10 seconds"},
     };
     for (const auto& c : cases) {
-        interpreter("python3", "case \" $* \" in *\" tokens \"*) " + c.reading + "\n    exit ;;\nesac\n" + dry_run,
-                    false);
-        // The stand-in that never answers is the time-out under test; every
-        // other outcome must come long before the usual limit.
+        interpreter("python3", c.body);
         const int limit = c.outcome == DryRunOutcome::TimedOut ? 300 : 10'000;
         const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n", DryRunOptions{limit});
-        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.outcome, c.outcome) << c.name << ": " << result.message;
         EXPECT_EQ(result.ok, c.outcome == DryRunOutcome::NotFound) << c.name;
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(result.message, c.message) << c.name;
-        else
-            EXPECT_EQ(result.errors.size(), 50u) << c.name << ": " << result.message;
-        EXPECT_FALSE(fs::exists(mark)) << c.name;
+        }
     }
+    fs::remove(bin / "python3");
+    EXPECT_EQ(validate_with_dryrun("x").message,
+              "Warning: Robot Framework not found in PATH, skipping dryrun validation");  // nothing on PATH
 }
 
-TEST_F(DryRunTest, NothingOnPathMeansNotFound) {
-    const DryRunResult result = validate_with_dryrun("x");
-    EXPECT_TRUE(result.ok);
-    EXPECT_EQ(result.message, "Warning: Robot Framework not found in PATH, skipping dryrun validation");
+// A script over 1 MiB is refused before any interpreter starts.
+TEST_F(DryRunTest, ALargeScriptIsRefusedBeforePythonStarts) {
+    answering(CLEAN);
+    const std::string large(1024 * 1024 + 1, ' ');
+    for (const DryRunResult& result : {validate_with_dryrun(large), WarmScriptChecker().check(large)}) {
+        EXPECT_EQ(result.outcome, DryRunOutcome::Refused);
+        EXPECT_EQ(result.message,
+                  "Dryrun not run: the script is larger than 1 MiB (1048577 bytes), far larger than any generated "
+                  "script, and was not read");
+    }
+    EXPECT_EQ(starts(), 0);
+    EXPECT_EQ(validate_with_dryrun(std::string(1024 * 1024, ' ')).outcome, DryRunOutcome::Passed);
 }
 
-TEST_F(DryRunTest, TimeOutKillsTheRun) {
-    interpreter("python", "exec /bin/sleep 30");
-    const DryRunResult result = validate_with_dryrun("x", DryRunOptions{300});
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.message, "Dryrun validation timed out after 10 seconds");
-}
-
-// The Windows launcher comes first, by its absolute path, through the guard:
-// once to read the script, once for the dry run, with the script two
-// folders deep in a fresh rf_dryrun_ folder of the user's own under the
-// cache folder that is its working directory, the checkpoint stand-in
-// where the script's import points, an environment without the program's
-// secrets, and all of it removed afterwards.
-TEST_F(DryRunTest, CommandLinesFolderEnvironmentAndCleanUp) {
-    const auto cache = bin / "cache";
-    const char* old_cache = std::getenv("XDG_CACHE_HOME");
-    const std::string saved_cache = old_cache ? old_cache : "";
-    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    const char* old_config = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved_config = old_config ? old_config : "";
-    ::setenv("XDG_CONFIG_HOME", (bin / "config").c_str(), 1);
+// The Windows launcher comes first, by its absolute path, with the checker
+// and Python's bytecode in a folder of the user's own under the cache folder
+// that is its working directory, an environment without the program's
+// secrets, and the script on standard input.
+TEST_F(DryRunTest, CommandLineFolderEnvironmentAndRequest) {
     ::setenv("ANTHROPIC_API_KEY", "sk-ant-secret-1", 1);
     ::setenv("ROBOT_OPTIONS", "--listener evil.py", 1);
     ::setenv("PYTHONPATH", "/opt/robot", 1);
+    ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
     const auto log = bin / "log.txt";
-    interpreter(
-        "py",
-        "{ echo \"$0\"; pwd; /usr/bin/stat -c %a .; echo \"$@\"; /usr/bin/env | /usr/bin/sort; echo ===; } >> '" +
-            log.string() +
-            "'\n"
-            "[ \"$5\" = tokens ] && { echo '{\"end\": true}'; exit 0; }\n"
-            "/bin/cat \"${8%/*}/../../python/checkpoint_library.py\" \"$8\" >> '" +
-            log.string() + "'",
-        false);
+    interpreter("py",
+                "{ echo \"$0\"; pwd; /usr/bin/stat -c %a . bytecode specifications; echo \"$@\"; /usr/bin/env | "
+                "/usr/bin/sort; echo ===; } >> '" +
+                    log.string() + "'\necho '" + READY + "'\n/bin/cat >> '" + log.string() + "'");
     interpreter("python", "exit 9");
-    const DryRunResult result = validate_with_dryrun("*** Tasks ***\nOlá\n");
-    if (old_cache)
-        ::setenv("XDG_CACHE_HOME", saved_cache.c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
-    if (old_config)
-        ::setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("ANTHROPIC_API_KEY");
-    ::unsetenv("ROBOT_OPTIONS");
-    ::unsetenv("PYTHONPATH");
-    EXPECT_TRUE(result.ok) << result.message;
+    const DryRunResult result = validate_with_dryrun("*** Tasks ***\nOlá\n", DryRunOptions{500});
+    for (const char* name : {"ANTHROPIC_API_KEY", "ROBOT_OPTIONS", "PYTHONPATH", "PYTHONDONTWRITEBYTECODE"})
+        ::unsetenv(name);
+    EXPECT_EQ(result.outcome, DryRunOutcome::TimedOut) << result.message;  // it never answered
 
     const std::string text = read(log);
-    const std::string reading = text.substr(0, text.find("===\n"));
-    const std::string dry_run = text.substr(text.find("===\n") + 4);
-    std::istringstream lines(reading);
-    std::string program, cwd, mode, args;
-    std::getline(lines, program);
-    std::getline(lines, cwd);
-    std::getline(lines, mode);
-    std::getline(lines, args);
+    std::istringstream lines(text);
+    std::string program, cwd, mode, bytecode_mode, specifications_mode, args;
+    for (std::string* line : {&program, &cwd, &mode, &bytecode_mode, &specifications_mode, &args})
+        std::getline(lines, *line);
+    const fs::path folder = bin / "cache" / "ombrix-recorder" / "check";
     EXPECT_EQ(program, (bin / "py").string());
-    EXPECT_EQ(fs::path(cwd).parent_path(), cache / "ombrix-recorder");
-    EXPECT_EQ(fs::path(cwd).filename().string().substr(0, 10), "rf_dryrun_");
-    EXPECT_EQ(mode, "700");
-    const std::string script = cwd + "/automations/script/test_script.robot";
-    EXPECT_EQ(args, "-3.11 -E -B " + cwd + "/robot_guard.py tokens " + script);
-    EXPECT_NE(dry_run.find("-3.11 -E -B " + cwd + "/robot_guard.py dryrun --outputdir " + cwd + " " + script + "\n"),
+    EXPECT_EQ(cwd, folder.string());
+    EXPECT_EQ(mode + bytecode_mode + specifications_mode, "700700700");
+    EXPECT_EQ(args, "-3.11 -E -X pycache_prefix=" + (folder / "bytecode").string() + " " +
+                        (folder / "robot_check.py").string());
+    EXPECT_EQ(read(folder / "robot_check.py"), ROBOT_CHECK);
+    const std::string environment = text.substr(0, text.find("===\n"));
+    EXPECT_NE(environment.find("\nOMBRIX_ROBOT_PYTHONPATH=/opt/robot\n"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("\nTMPDIR=" + folder.string() + "\n"), std::string::npos) << environment;
+    EXPECT_NE(environment.find("\nOMBRIX_SPEC_CACHE=" + (folder / "specifications").string() + "\n"), std::string::npos)
+        << environment;
+    for (const char* absent : {"sk-ant-secret-1", "ROBOT_OPTIONS", "\nPYTHONPATH=", "PYTHONDONTWRITEBYTECODE"})
+        EXPECT_EQ(environment.find(absent), std::string::npos) << absent << "\n" << environment;
+    EXPECT_NE(environment.find("\nOMBRIX_ALLOWED_LIBRARIES=RPA.Desktop:RPA.Windows:BuiltIn:Collections:"),
               std::string::npos)
-        << dry_run;
-    for (const std::string& environment : {reading, dry_run}) {
-        EXPECT_NE(environment.find("\nOMBRIX_ROBOT_PYTHONPATH=/opt/robot\n"), std::string::npos) << environment;
-        EXPECT_NE(environment.find("\nTMPDIR=" + cwd + "\n"), std::string::npos) << environment;
-        EXPECT_EQ(environment.find("sk-ant-secret-1"), std::string::npos) << environment;
-        EXPECT_EQ(environment.find("ROBOT_OPTIONS"), std::string::npos) << environment;
-        EXPECT_EQ(environment.find("\nPYTHONPATH="), std::string::npos) << environment;
-        EXPECT_NE(environment.find("\nOMBRIX_ALLOWED_LIBRARIES=RPA.Desktop:RPA.Windows:BuiltIn:Collections:"),
-                  std::string::npos)
-            << environment;
-        EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_ARGUMENT=completed_steps=${COMPLETED_STEPS}\n"),
-                  std::string::npos)
-            << environment;
-        EXPECT_NE(environment.find("\nOMBRIX_SECRET_PATHS=" + (bin / "config" / "ombrix-recorder").string() + ":"),
-                  std::string::npos)
-            << environment;
-    }
-    EXPECT_NE(dry_run.find("class checkpoint_library:"), std::string::npos) << dry_run;
-    EXPECT_NE(dry_run.find("def should_skip(self, step_id):"), std::string::npos) << dry_run;
-    EXPECT_TRUE(dry_run.ends_with("*** Tasks ***\nOlá\n")) << dry_run;
-    EXPECT_FALSE(fs::exists(cwd));
+        << environment;
+    EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_LIBRARY=../../python/checkpoint_library.py\n"), std::string::npos);
+    EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_ARGUMENT=completed_steps=${COMPLETED_STEPS}\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with("===\ncheck 19\n*** Tasks ***\nOlá\n")) << text;
+}
+
+// One interpreter answers every check; one that runs out of time is
+// stopped, and the next check starts another.
+TEST_F(DryRunTest, AWarmCheckerAnswersEveryCheckFromOneInterpreter) {
+    interpreter("python3", "echo '" + READY +
+                               "'\nwhile read -r word size; do script=$(/usr/bin/head -c \"$size\")\n"
+                               "  case \"$script\" in *SLOW*) exec /bin/sleep 30 ;; esac\n"
+                               "  echo '" +
+                               CLEAN + "'; done");
+    WarmScriptChecker checker(DryRunOptions{1000});
+    checker.start();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(checker.check("*** Tasks ***\nT\n    Log    x\n").outcome, DryRunOutcome::Passed);
+    EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(checker.check("SLOW").outcome, DryRunOutcome::TimedOut);
+    EXPECT_EQ(checker.check("*** Tasks ***\nT\n    Log    x\n").outcome, DryRunOutcome::Passed);
+    EXPECT_EQ(starts(), 2);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "../lib/real_robot.h"
 #include "generator/key_names.h"
@@ -119,10 +124,67 @@ TEST_F(RealDryRunTest, FailuresNameTheScriptsOwnLines) {
         EXPECT_EQ(result.errors, c.errors) << c.name << "\n" << result.message;
         EXPECT_TRUE(result.missing_libraries.empty()) << c.name;
     }
-    // The message keeps Robot Framework's own lines.
+    // The message lists the errors.
     const DryRunResult unknown = validate_with_dryrun(task_with("    RPA.Desktop.Nope    x\n"));
-    EXPECT_EQ(unknown.message.rfind("Dryrun failed (exit code 1):\n", 0), 0u) << unknown.message;
-    EXPECT_NE(unknown.message.find("No keyword with name 'RPA.Desktop.Nope' found."), std::string::npos);
+    EXPECT_EQ(unknown.message,
+              "Dryrun errors:\nLine 18 (task 'Abrir'): No keyword with name 'RPA.Desktop.Nope' found.");
+}
+
+// The check says what Robot Framework's own dry run says of the same
+// harmless scripts: the same verdict, and each error in its words.
+TEST_F(RealDryRunTest, VerdictsAreThoseOfARealDryRun) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ombrix-compare-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "automations" / "script");
+    fs::create_directories(dir / "python");
+    std::ofstream(dir / "python" / "checkpoint_library.py")
+        << "class checkpoint_library:\n    def __init__(self, completed_steps=''):\n        pass\n"
+           "    def should_skip(self, step_id):\n        return False\n";
+    const std::string scripts[] = {
+        task_with(""),
+        task_with("    RPA.Windows.Control Window    name:Bloco\n    RPA.Desktop.Type Text    x    enter=True\n"),
+        task_with("    Given rpa.windows.get_element    name:x    search_depth=3\n    Run Keyword If    ${skip}    "
+                  "Log    a    ELSE    Log    b\n    Run Keywords    Sleep    1s    AND    Log    c\n"),
+        task_with("    Passo    um\n    Abrir janela Bloco\n") +
+            "*** Keywords ***\nPasso\n    [Arguments]    ${a}\n    Log    ${a}\nAbrir janela ${nome}\n    Log    "
+            "${nome}\n",
+        task_with("    RPA.Windows.Click    a    b    c    d\n    RPA.Desktop.Nope\n    Log\n"),
+        task_with("    RPA.Windows.Click    name:x    nope=1\n    Passo\n") +
+            "*** Keywords ***\nPasso\n    [Arguments]    ${a}\n    Log    ${a}\n",
+        task_with(
+            "    Run Keyword And Ignore Error    RPA.Desktop.Clik    x\n    Repeat Keyword    2x    Sleepy    1s\n"),
+        task_with("    FOR    ${i}    IN RANGE    3\n        Log    ${i}\n    END\n    ${a}    ${b}=    Log    x\n"),
+        "*** Settings ***\nLibrary    RPA.Desktop\n*** Tasks ***\nT\n    [Template]    RPA.Desktop.Click\n    a\n    b "
+        "   c    d\n",
+    };
+    const auto flat = [](std::string text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string word; in >> word;) out += (out.empty() ? "" : " ") + word;
+        return out;
+    };
+    for (const auto& script : scripts) {
+        const fs::path file = dir / "automations" / "script" / "test_script.robot";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << script;
+        const std::string command = "cd '" + dir.string() +
+                                    "' && python3 -m robot --dryrun --output NONE --report NONE --log NONE "
+                                    "--console dotted automations/script/test_script.robot > out.txt 2>&1";
+        const int status = std::system(command.c_str());
+        std::stringstream text;
+        text << std::ifstream(dir / "out.txt").rdbuf();
+        const std::string robot = flat(text.str());
+        const bool robot_passed = status == 0 && robot.find("[ ERROR ]") == std::string::npos;
+        const DryRunResult result = validate_with_dryrun(script);
+        EXPECT_EQ(result.outcome == DryRunOutcome::Passed, robot_passed) << script << "\n"
+                                                                         << result.message << "\n"
+                                                                         << robot;
+        for (const auto& error : result.errors) {
+            const std::string words = flat(error.substr(error.find(": ") + 2));
+            EXPECT_NE(robot.find(words), std::string::npos) << words << "\nnot in\n" << robot;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 TEST_F(RealDryRunTest, LibrariesThisMachineLacksAreNotTheScriptsErrors) {

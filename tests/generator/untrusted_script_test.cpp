@@ -1,6 +1,6 @@
-// Scripts are untrusted: what decides whether one may be dry-run, and real
-// Robot Framework runs of scripts written as an attacker would (each leaves
-// a marker file when its code runs).
+// Scripts are untrusted: scripts written as an attacker would (each leaves a
+// marker file when its code runs) run their code under plain Robot
+// Framework, and the check refuses every one of them without running any.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,61 +18,15 @@
 
 namespace ombrix {
 
-extern const std::string_view ROBOT_GUARD;
-
 namespace {
 
 namespace fs = std::filesystem;
-
-TEST(ScriptTokensTest, OnlyPlainVariablesPass) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"plain ${NAME} and @{LIST} and &{DICT} ${MY VAR} ${x}=", ""},
-        {"${SCREENSHOT_DIR}${/}01-tela.png ${:} ${\\n} ${USUÁRIO}", ""},
-        {"${LIST}[0] ${D}[key with blanks][1:2] 100% {braces} $notavar @home", ""},
-        {"${{ 1 + 1 }}", "evaluates Python: ${{"},
-        {"@{{ [1] }}", "evaluates Python: @{{"},
-        {"%{PLATFORM_JWT_TOKEN}", "reads the environment: %{PLATFORM_JWT_TOKEN}"},
-        {"%{HOME=x}", "reads the environment: %{HOME=x}"},
-        {"${SPACE.join(['a'])}", "uses a variable that is not a plain name: ${SPACE.join(['a'])}"},
-        {"${X+str(1)}", "uses a variable that is not a plain name: ${X+str(1)}"},
-        {"${SPACE * 4}", "uses a variable that is not a plain name: ${SPACE * 4}"},
-        {"${${O}x}", "uses a variable that is not a plain name: ${${O}"},
-        {"${A  B}", "uses a variable that is not a plain name: ${A  B}"},
-        {"${ A}", "uses a variable that is not a plain name: ${ A}"},
-        {"${A\u00a0B}", "uses a variable that is not a plain name: ${A\u00a0B}"},
-        {"${A}[${{1}}]", "uses a variable that is not a plain name: ${A}[${{1}}]"},
-        {"${unclosed", "uses a variable that is not a plain name: ${unclosed"},
-        {"\\${X.y}", "uses a variable that is not a plain name: ${X.y}"},
-    };
-    for (const auto& [value, problem] : cases) EXPECT_EQ(variable_problem(value), problem) << value;
-}
 
 TEST(ScriptTokensTest, NamesFoldAsRobotFrameworkAndUnicodeWould) {
     for (const char* name : {"Import Library", "import_library", "IMPORT  LIBRARY", "Import\u00a0Library",
                              "\uff29\uff4d\uff50\uff4f\uff52\uff54\u3000Library", "Import\u200bLibrary"})
         EXPECT_EQ(folded_name(name), "importlibrary") << name;
     EXPECT_EQ(folded_name("Import Re\u017fource"), "importresource");
-}
-
-TEST(ScriptTokensTest, LanguageLinesAreFoundWhereverPythonBreaksLines) {
-    const std::pair<std::string, int> cases[] = {
-        {"Language: pt-BR\n*** Tasks ***\n", 1},
-        {"\xef\xbb\xbf  LANGUAGE:fi\n", 1},
-        {"*** Tasks ***\rlanguage: x\n", 2},
-        {"a\r\nb\x0c| Language : x |\n", 3},
-        {"a\u2028\u00a0L\u0430nguage: x\n", 0},  // a Cyrillic "а": not the word Robot Framework looks for
-        {"a\u2029\uff2c\uff41nguage: x\n", 2},   // full-width letters fold to it
-        {"*** Tasks ***\nT\n    Log    Language: x\n", 0},
-    };
-    for (const auto& [script, line] : cases) {
-        const auto found = language_lines(script);
-        if (line == 0) {
-            EXPECT_TRUE(found.empty()) << script;
-            continue;
-        }
-        ASSERT_EQ(found.size(), 1u) << script;
-        EXPECT_EQ(found[0].line, line) << script;
-    }
 }
 
 TEST(ScriptTokensTest, ImportKeywordsAreKnownHoweverRobotFrameworkWouldFindThem) {
@@ -93,40 +47,6 @@ TEST(ScriptTokensTest, ImportKeywordsAreKnownHoweverRobotFrameworkWouldFindThem)
         {"Log", false},
     };
     for (const auto& [name, imports] : cases) EXPECT_EQ(names_import_keyword(name), imports) << name;
-}
-
-TEST(ScriptTokensTest, TheReadingsStatementsAreJudged) {
-    const std::string reading = R"({"statement": [["LIBRARY", "Library", 2, 0], ["NAME", "RPA.Desktop", 2, 11]]}
-{"statement": [["LIBRARY", "Library", 3, 0], ["NAME", "../../python/checkpoint_library.py", 3, 11]]}
-{"statement": [["LIBRARY", "Library", 4, 0], ["NAME", "../../python/checkpoint_library.py", 4, 11], ["ARGUMENT", "completed_steps=${COMPLETED_STEPS}", 4, 40]]}
-{"statement": [["LIBRARY", "Library", 5, 0], ["NAME", "RPA.Desktop", 5, 11], ["AS", "AS", 5, 30], ["NAME", "D", 5, 36]]}
-{"statement": [["RESOURCE", "Resource", 6, 0], ["NAME", "x.resource", 6, 11]]}
-{"statement": [["SUITE SETUP", "Suite Setup", 7, 0], ["NAME", "${A} ${B}", 7, 15], ["ARGUMENT", "x", 7, 28]]}
-{"statement": [["KEYWORD", "Open ${app}", 9, 4]]}
-{"statement": [["KEYWORD", "Run Keyword", 10, 4], ["ARGUMENT", "BuiltIn . Import_Variables", 10, 19]]}
-{"statement": [["KEYWORD", "Run Keywords", 11, 4], ["ARGUMENT", "Log", 11, 20], ["ARGUMENT", "AND", 11, 27], ["ARGUMENT", "then import library", 11, 34]]}
-{"statement": [["TEST TEMPLATE", "Test Template", 12, 0], ["NAME", "When Import Resource", 12, 17]]}
-{"statement": [["CONFIG", "Language: x", 1, 0]]}
-{"statement": [["TESTCASE NAME", "T %{HOME}", 8, 0]]}
-{"language": "pt-BR"}
-{"end": true}
-)";
-    std::vector<std::string> found;
-    for (const auto& use : unsafe_token_uses(reading)) found.push_back(std::to_string(use.line) + " " + use.what);
-    const std::vector<std::string> expected = {
-        "1 configures a language: Language: x",
-        "1 configures a language: pt-BR",
-        "5 imports Library    RPA.Desktop    AS    D",
-        "6 imports Resource    x.resource",
-        "7 names a keyword with a variable: ${A} ${B}",
-        "8 reads the environment: %{HOME}",
-        "10 imports at run time: Run Keyword    BuiltIn . Import_Variables",
-        "11 imports at run time: Run Keywords    Log    AND    then import library",
-        "12 imports at run time: Test Template    When Import Resource",
-    };
-    EXPECT_EQ(found, expected);
-    EXPECT_EQ(unsafe_token_uses("{\"error\": \"bad file\"}\n{\"end\": true}\n").front().what,
-              "cannot be read by Robot Framework: bad file");
 }
 
 // Hostile scripts against real Robot Framework. {S} stands for a cell
@@ -229,6 +149,10 @@ const std::vector<std::string> HOSTILE = {
     "*** Tasks ***\nT\n    [Documentation]{S}${SPACE.join([{RUN}])}\n    Log    x\n",
     "*** Variables ***\n${O}{S}{\n${C}{S}}\n*** Settings ***\nDocumentation{S}${${O}{RUN}${C}}\n" + TASK,
     "*** Settings ***\nDocumentation{S}${{ {RUN} }}\n" + TASK,
+    // Lines Robot Framework joins before it reads them: "$\" and "{{".
+    "*** Settings ***\nDocumentation{S}$\\\n...{S}{{ {RUN} }}\n" + TASK,
+    "*** Settings ***\nMetadata{S}M{S}$\\\n...{S}{{ {RUN} }}\n" + TASK,
+    "*** Tasks ***\nT\n    [Documentation]{S}$\\\n    ...{S}{{ {RUN} }}\n    Log    x\n",
 };
 const std::vector<std::string> SEPARATORS = {"    ", "\t", "\u00a0\u00a0", " \u3000", "\u2003\u2003", "  \t "};
 
@@ -261,54 +185,43 @@ TEST_F(HostileScriptTest, NoRowIsDryRunInAnySeparator) {
     }
 }
 
-// The lines behind the checks: handed a script the recorder would refuse,
-// the guard refuses the import by name and stops what inline Python tries
-// (each Metadata row one attempt), so nothing leaves its mark or is read.
-TEST_F(HostileScriptTest, TheGuardStopsWhatGetsThrough) {
-    const fs::path work = dir / "work";
-    fs::create_directories(work / "python");
-    std::ofstream(work / "robot_guard.py") << ROBOT_GUARD;
-    std::ofstream(work / "python" / "checkpoint_library.py")
-        << "class checkpoint_library:\n    def __init__(self, completed_steps=''):\n        pass\n";
-    std::ofstream(dir / ".env") << "ANTHROPIC_API_KEY=sk-ant-env-secret\n";
-    const std::pair<std::string, const char*> attempts[] = {
-        {"${{ open(r'{M}', 'w').write('x') }}", "[GUARD] blocked open '"},
-        {"${{ __import__('socket').create_connection(('127.0.0.1', 9)) }}", "[GUARD] blocked socket.__new__"},
-        {"${{ __import__('socket').socket(__import__('socket').AF_UNIX).bind(r'{M}') }}",
-         "[GUARD] blocked socket.__new__"},
-        {"${{ __import__('ctypes').CDLL(None).system(b'touch {M}') }}", "[GUARD] blocked ctypes.dlopen"},
-        {"${{ open('/proc/%d/environ' % __import__('os').getppid()).read() }}", "[GUARD] blocked open '/proc/"},
-        {"${{ open(r'" + (dir / ".env").string() + "').read() }}", "[GUARD] blocked open '"},
-        {"${{ __import__('os').open('marker', 65, dir_fd=__import__('os').open(r'" + dir.string() + "', 0)) }}",
-         "[GUARD] blocked open 'marker'"},
-        {"${{ __import__('os').system('touch {M}') }}", "[GUARD] blocked os.system"},
+// What got through the last guards: documentation, metadata and a task's
+// documentation continued so that Robot Framework joins "$\" and "{{" into
+// inline Python, Python that reaches into the checker, and reads of the
+// user's files. Each is refused with its line, nothing runs, nothing is
+// read, and nothing of the user's files is in the result.
+TEST_F(HostileScriptTest, ContinuedLinesAndReadsOfTheUsersFilesAreRefusedUnread) {
+    const fs::path home = dir / "home";
+    fs::create_directories(home / ".ssh");
+    std::ofstream(home / ".ssh" / "id_rsa") << "PRIVATE-KEY-MATERIAL\n";
+    std::ofstream(home / ".bash_history") << "secret-history-line\n";
+    const std::string read_key = "open(r'" + (home / ".ssh" / "id_rsa").string() + "').read()";
+    const std::string reach = "setattr(__import__('sys').modules['__main__'], 'x', 1) or " + std::string("{RUN}");
+    struct Case {
+        std::string script;
+        int line;
     };
-    std::string script = "*** Settings ***\nLibrary    " + POPEN +
-                         "\nLibrary    ../../python/checkpoint_library.py    completed_steps=${COMPLETED_STEPS}\n";
-    for (std::size_t i = 0; i < std::size(attempts); ++i)
-        script += "Metadata    m" + std::to_string(i) + "    " + attempts[i].first + "\n";
-    // The checkpoint's argument is resolved before its import, where
-    // programs may not be started either.
-    script += "*** Variables ***\n${COMPLETED_STEPS}    ${{ __import__('os').system('touch {M}') }}\n" + TASK;
-    std::ofstream(work / "hostile.robot") << expand(script, "    ");
-    const std::string command = "cd '" + work.string() + "' && TMPDIR='" + work.string() +
-                                "' OMBRIX_ROBOT_PYTHONPATH=\"$PYTHONPATH\" OMBRIX_ALLOWED_LIBRARIES=BuiltIn "
-                                "OMBRIX_CHECKPOINT_ARGUMENT='completed_steps=${COMPLETED_STEPS}' python3 -E -B "
-                                "robot_guard.py dryrun --outputdir . hostile.robot > out.txt 2>&1";
-    [[maybe_unused]] const int status = std::system(command.c_str());
-    std::stringstream out;
-    out << std::ifstream(work / "out.txt").rdbuf();
-    EXPECT_FALSE(fs::exists(marker)) << out.str();
-    EXPECT_FALSE(fs::exists(dir / "marker")) << out.str();
-    EXPECT_NE(out.str().find("[GUARD] blocked import Library 'subprocess.Popen'"), std::string::npos) << out.str();
-    for (const auto& [attempt, event] : attempts)
-        EXPECT_NE(out.str().find(event), std::string::npos) << attempt << "\n" << out.str();
-    EXPECT_EQ(out.str().find("sk-ant-env-secret"), std::string::npos);
-    std::size_t systems = 0;
-    for (std::size_t at = out.str().find("[GUARD] blocked os.system"); at != std::string::npos;
-         at = out.str().find("[GUARD] blocked os.system", at + 1))
-        ++systems;
-    EXPECT_EQ(systems, 2u) << out.str();
+    const Case cases[] = {
+        {"*** Settings ***\nDocumentation    Abre.$\\\n...    {{ {RUN} }}\n" + TASK, 2},
+        {"*** Settings ***\nMetadata    M    $\\\n...    {{ " + read_key + " }}\n" + TASK, 2},
+        {"*** Settings ***\nMetadata    M    ${{ {RUN} }}\n" + TASK, 2},
+        {"*** Tasks ***\nT\n    [Documentation]    $\\\n    ...    {{ " + reach + " }}\n    Log    x\n", 3},
+        {"*** Tasks ***\nT\n    Log    ${{ " + read_key + " }}\n", 3},
+        {"*** Tasks ***\nT\n    Log    @{{ [" + read_key + "] }}\n", 3},
+        {"*** Variables ***\n${K}    ${{ " + read_key + " }}\n" + TASK, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string script = expand(c.script, "    ");
+        const DryRunResult result = validate_with_dryrun(script);
+        EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << script << "\n" << result.message;
+        EXPECT_NE(result.message.find("evaluates Python: "), std::string::npos) << result.message;
+        EXPECT_NE(result.message.find("(line " + std::to_string(c.line) + ")"), std::string::npos) << result.message;
+        std::string everything = result.message;
+        for (const auto& error : result.errors) everything += "\n" + error;
+        EXPECT_EQ(everything.find("PRIVATE-KEY-MATERIAL"), std::string::npos) << everything;
+        EXPECT_FALSE(fs::exists(marker)) << "ran:\n" << script;
+        fs::remove(marker);
+    }
 }
 
 TEST_F(HostileScriptTest, TheCheckpointLineWithoutItsArgumentIsNoForeignImport) {
@@ -466,34 +379,7 @@ TEST_F(ImportGateTest, EveryFormImportsUnderPlainRobotFramework) {
         EXPECT_NE(std::find(ran.begin(), ran.end(), i), ran.end()) << row_name(i) << " did not run:\n" << script(i);
 }
 
-// The gate alone, handed every row at once without the checks in front of
-// it: each import is refused by name before anything is loaded (not later
-// by the audit hook), and nothing runs.
-TEST_F(ImportGateTest, TheGateRefusesEveryFormBeforeLoadingIt) {
-    const fs::path work = dir / "work";
-    std::ofstream(work / "robot_guard.py") << ROBOT_GUARD;
-    const std::string command =
-        "cd '" + work.string() + "' && TMPDIR='" + work.string() +
-        "' OMBRIX_ROBOT_PYTHONPATH=\"$PYTHONPATH\" OMBRIX_ALLOWED_LIBRARIES=BuiltIn:RPA.Desktop "
-        "python3 -E -B robot_guard.py dryrun --outputdir . ../suite > out.txt 2>&1";
-    [[maybe_unused]] const int status = std::system(command.c_str());
-    const std::string out = read(work / "out.txt");
-    EXPECT_TRUE(rows_that_ran().empty()) << out;
-    std::istringstream lines(out);
-    std::string blocked;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("[GUARD] ") == std::string::npos) continue;
-        EXPECT_NE(line.find("[GUARD] blocked import "), std::string::npos) << line;
-        blocked += line + "\n";
-    }
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_NE(blocked.find(row_folder(i).string() + "/"), std::string::npos)
-            << row_name(i) << " was not refused at the gate:\n"
-            << script(i);
-    EXPECT_EQ(out.find("Traceback"), std::string::npos) << out;
-}
-
-// And through the recorder, each row on its own: refused, nothing run.
+// Through the recorder, each row on its own: refused, nothing run.
 TEST_F(ImportGateTest, NoFormIsDryRunByTheRecorder) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const DryRunResult result = validate_with_dryrun(script(i));
@@ -504,7 +390,7 @@ TEST_F(ImportGateTest, NoFormIsDryRunByTheRecorder) {
 }
 
 // A correct script with every library scripts may use, and the checkpoint
-// library as generated scripts import it, passes the guarded dry run.
+// library as generated scripts import it, passes.
 TEST_F(ImportGateTest, EveryAllowedLibraryStillPasses) {
     const std::string script =
         "*** Settings ***\n"
@@ -519,9 +405,10 @@ TEST_F(ImportGateTest, EveryAllowedLibraryStillPasses) {
     EXPECT_EQ(result.outcome, DryRunOutcome::Passed) << result.message;
 }
 
-// A Robot Framework whose internals moved (here a copy of it with the
-// namespace's resource import renamed) is not run unguarded: nothing runs.
-TEST_F(ImportGateTest, ARobotFrameworkTheGuardDoesNotKnowRunsNothing) {
+// A Robot Framework whose internals moved (here a copy of it without the
+// language loader the check shuts) is not used to check anything: the
+// script is not checked, and says so.
+TEST_F(ImportGateTest, ARobotFrameworkTheCheckDoesNotKnowChecksNothing) {
     if (robot_path.empty()) GTEST_SKIP() << "needs ../shared's copy of Robot Framework to alter";
     const fs::path altered = dir / "altered";
     fs::create_directories(altered / "robot");
@@ -529,19 +416,19 @@ TEST_F(ImportGateTest, ARobotFrameworkTheGuardDoesNotKnowRunsNothing) {
     // ../shared may come without write bits.
     for (const auto& entry : fs::recursive_directory_iterator(altered))
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    const fs::path namespace_py = altered / "robot" / "running" / "namespace.py";
-    std::string source = read(namespace_py);
-    for (std::size_t at = source.find("_import_resource("); at != std::string::npos;
-         at = source.find("_import_resource(", at + 1))
-        source.replace(at, 16, "_load_resource__");
-    std::ofstream(namespace_py, std::ios::trunc) << source;
+    const fs::path languages_py = altered / "robot" / "conf" / "languages.py";
+    std::string source = read(languages_py);
+    for (std::size_t at = source.find("_import_language_module"); at != std::string::npos;
+         at = source.find("_import_language_module", at + 1))
+        source.replace(at, 23, "_load_language_module__");
+    std::ofstream(languages_py, std::ios::trunc) << source;
     ::setenv("PYTHONPATH", (altered.string() + ":" + stubs_path).c_str(), 1);
     const DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n");
-    EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << result.message;
+    EXPECT_EQ(result.outcome, DryRunOutcome::Unchecked) << result.message;
+    EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.message,
-              "Dryrun stopped: the script was not run, because the guard could not be installed:\n[GUARD] cannot "
-              "guard the imports of Robot Framework 7.4.2: robot.running.namespace.Namespace._import_resource not "
-              "found");
+              "Dryrun not run: the script could not be checked: Robot Framework 7.4.2 lacks "
+              "Languages._import_language_module");
 }
 
 }  // namespace
