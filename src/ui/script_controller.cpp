@@ -99,21 +99,25 @@ void ScriptController::_send(SendReview review) {
     QPointer<ProgressDialog> progress(dialog);
     // The request is built from the prepared message itself: what the
     // review showed is what goes.
-    run_in_background<std::string>(
+    run_in_background<Generated>(
         this,
         [progress, review = std::move(review), options = _services.generator_options()] {
             ClaudeGenerator generator(options);
-            return generator.generate_prepared(review.message, [progress](const std::string& message) {
+            Generated generated;
+            generated.script = generator.generate_prepared(review.message, [progress](const std::string& message) {
                 post_to_ui([progress, message] {
                     if (progress) progress->set_message(qs(message));
                 });
             });
+            generated.check_warnings = generator.check_warnings();
+            return generated;
         },
-        [this, progress](std::string script) { _generated(progress, script); },
+        [this, progress](Generated generated) { _generated(progress, generated); },
         [this, progress](const std::string& error) { _failed(progress, error); });
 }
 
-void ScriptController::_generated(ProgressDialog* dialog, const std::string& script) {
+void ScriptController::_generated(ProgressDialog* dialog, const Generated& generated) {
+    const std::string& script = generated.script;
     close_progress(dialog);
     _busy(false);
     ScriptEditor& editor = *_window.editor;
@@ -126,11 +130,14 @@ void ScriptController::_generated(ProgressDialog* dialog, const std::string& scr
         editor.set_export_name(qs(recording->name));
         _script_variables = recording->variables;
     }
-    // The same checks as the check command: green only when they find
-    // nothing; otherwise amber, and the warnings under the script.
+    // The same checks as the check command, and what the script check said
+    // of it (a refusal, errors, or that it could not be checked): green only
+    // when they find nothing; otherwise amber, and the warnings under the
+    // script.
     const ScriptCheck check = validate_script(script);
     QStringList warnings;
     for (const auto& issue : check.issues) warnings << qs(issue);
+    for (const auto& warning : generated.check_warnings) warnings << qs(warning);
     editor.set_warnings(warnings);
     if (warnings.isEmpty())
         _window.set_status(QStringLiteral("Script gerado com sucesso!"), QColor(SUCCESS_COLOR));

@@ -61,7 +61,12 @@ private:
     void _prepare(std::function<void(SendReview)> then);
     void _show_review(SendReview review);
     void _send(SendReview review);
-    void _generated(ProgressDialog* dialog, const std::string& script);
+    // A generation's script and what the script check said of it.
+    struct Generated {
+        std::string script;
+        std::vector<std::string> check_warnings;
+    };
+    void _generated(ProgressDialog* dialog, const Generated& generated);
     void _failed(ProgressDialog* dialog, const std::string& error);
     void _busy(bool busy);
 

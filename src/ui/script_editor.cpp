@@ -147,9 +147,17 @@ void ScriptEditor::set_script(const QString& content) {
 }
 
 void ScriptEditor::set_warnings(const QStringList& warnings) {
+    // A few lines under the script, however many there are (the script
+    // check can list fifty): the rest in the tooltip, so the window keeps
+    // its height on a small screen.
+    constexpr qsizetype SHOWN = 5;
     QStringList lines;
     for (const QString& warning : warnings) lines << QStringLiteral("\u26A0 ") + warning;
-    _warnings->setText(lines.join(QLatin1Char('\n')));
+    QStringList shown = lines.mid(0, lines.size() > SHOWN + 1 ? SHOWN : lines.size());
+    if (shown.size() < lines.size())
+        shown << QStringLiteral("\u26A0 … e mais %1 avisos").arg(lines.size() - shown.size());
+    _warnings->setText(shown.join(QLatin1Char('\n')));
+    _warnings->setToolTip(shown.size() < lines.size() ? lines.join(QLatin1Char('\n')) : QString());
     _warnings->setVisible(!warnings.isEmpty());
 }
 

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -359,6 +360,39 @@ TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
         EXPECT_TRUE(generate()->isEnabled());
         EXPECT_EQ(find_top_level<ProgressDialog>(), nullptr);
     }
+}
+
+// The script check's verdict is shown with the script: a script that
+// imports what generated scripts never do is amber, with the refusal and its
+// line under it (it is never green because the progress window that said so
+// closed).
+TEST_F(RecorderAppTest, TheScriptChecksVerdictIsShownWithTheScript) {
+    const fs::path shared = fs::path(OMBRIX_SHARED);
+    if (!fs::exists(shared / "robotframework" / "robot" / "__init__.py"))
+        GTEST_SKIP() << "needs ../shared's Robot Framework";
+    const char* old = std::getenv("PYTHONPATH");
+    const std::string saved = old ? old : "";
+    ::setenv("PYTHONPATH", ((shared / "robotframework").string() + ":" + (shared / "rf-stubs").string()).c_str(), 1);
+    const std::string hostile = "*** Settings ***\nLibrary    subprocess.Popen    touch x    shell=True\n" +
+                                SCRIPT.substr(std::string("*** Settings ***\n").size()) + "    Should Skip    a\n";
+    open_recording(2);
+    // The first answer and the repair's: the same script.
+    api.script({{200, answer(hostile), {}, 0}, {200, answer(hostile), {}, 0}});
+    config.ANTHROPIC_API_KEY.set("sk-ant-test");
+    window->_generate_script();
+    WAIT_UNTIL(!window->generated_script().empty());
+    if (old)
+        ::setenv("PYTHONPATH", saved.c_str(), 1);
+    else
+        ::unsetenv("PYTHONPATH");
+    auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_FALSE(warnings->isHidden());
+    EXPECT_TRUE(warnings->text().contains(
+        QStringLiteral("Aviso (dry run): Line 2: imports Library    subprocess.Popen    touch x    shell=True; "
+                       "generated scripts never do this")))
+        << warnings->text().toStdString();
+    EXPECT_EQ(text_color(status()), QColor("#ff9800"));
 }
 
 TEST_F(RecorderAppTest, UploadPreconditionsAndRequests) {

@@ -242,6 +242,27 @@ TEST_F(ScriptEditorTest, ASecondCopyRestartsTheConfirmation) {
     EXPECT_GE(since_second.elapsed(), 1400);
 }
 
+// However many warnings there are, five lines and a count stay under the
+// script (all of them in the tooltip); six show as six.
+TEST_F(ScriptEditorTest, ManyWarningsKeepTheirPlaceSmall) {
+    make();
+    auto* warnings = editor->findChild<QLabel*>("scriptWarnings");
+    ASSERT_NE(warnings, nullptr);
+    QStringList fifty, six;
+    for (int i = 1; i <= 50; ++i) fifty << QStringLiteral("Line %1: No keyword with name 'X' found.").arg(i);
+    for (int i = 1; i <= 6; ++i) six << QStringLiteral("aviso %1").arg(i);
+    editor->set_warnings(six);
+    EXPECT_EQ(warnings->text().count(QLatin1Char('\n')), 5);
+    EXPECT_TRUE(warnings->toolTip().isEmpty());
+    editor->set_warnings(fifty);
+    const QStringList lines = warnings->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines.front(), QStringLiteral("\u26A0 Line 1: No keyword with name 'X' found."));
+    EXPECT_EQ(lines.back(), QStringLiteral("\u26A0 … e mais 45 avisos"));
+    EXPECT_EQ(warnings->toolTip().count(QLatin1Char('\n')), 49);
+    EXPECT_TRUE(warnings->toolTip().endsWith(QStringLiteral("Line 50: No keyword with name 'X' found.")));
+}
+
 class ScriptEditorExportTest : public ScriptEditorTest {
 protected:
     void SetUp() override {
