@@ -132,6 +132,31 @@ TEST_F(RepairPassTest, AWorseCorrectionKeepsTheFirstScriptAndItsErrorsAsWarnings
                                         "Aviso (dry run): " + BAD_ERRORS[0], "Aviso (dry run): " + BAD_ERRORS[1]}));
 }
 
+// A script that would evaluate Python once Robot Framework joins its
+// continued documentation: refused with its line in the repair request and,
+// when the correction does it again, in the warnings; nothing of it runs
+// (the generation's checker is the warm one the window uses).
+TEST_F(RepairPassTest, ARefusedScriptIsSentBackWithItsLineAndNothingRuns) {
+    const fs::path marker = fs::temp_directory_path() / ("ombrix-repair-marker-" + std::to_string(::getpid()));
+    fs::remove(marker);
+    const std::string hostile = HEAD.substr(0, HEAD.find("*** Tasks ***")) +
+                                "*** Tasks ***\nAbrir Bloco de Notas\n    [Documentation]    Abre.$\\\n    ...    {{ "
+                                "str(__import__('os').system('touch " +
+                                marker.string() + "')) }}\n" + HEAD.substr(HEAD.find("    ${skip}=")) + TAIL;
+    GeneratorOptions o = options();
+    o.checker = std::make_shared<WarmScriptChecker>();
+    o.checker->start();
+    api.script({{200, answer(fenced(hostile)), {}, 0}, {200, answer(fenced(hostile)), {}, 0}});
+    EXPECT_EQ(generate(o), hostile);
+    ASSERT_EQ(api.count(), 2u);
+    const std::string refusal = "Line 12: evaluates Python: ${{; generated scripts never do this";
+    const std::string request = Json::parse(api.received[1].body)["messages"][2]["content"];
+    EXPECT_NE(request.find("- " + refusal + "\n"), std::string::npos) << request;
+    EXPECT_EQ(warnings(), (std::vector<std::string>{"Aviso: a correção não melhorou o script; mantido o primeiro",
+                                                    "Aviso (dry run): " + refusal}));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 TEST_F(RepairPassTest, AFailedRepairRequestCostsOnlyTheRepair) {
     api.script(
         {{200, answer(fenced(BAD)), {}, 0}, {400, api_error("invalid_request_error", "prompt is too long"), {}, 0}});

@@ -14,6 +14,7 @@
 
 #include "../lib/real_robot.h"
 #include "generator/robot_formatter.h"
+#include "generator/script_checker.h"
 #include "generator/script_tokens.h"
 
 namespace ombrix {
@@ -163,25 +164,21 @@ TEST_F(HostileScriptTest, EveryRowRunsItsCodeWithoutTheRecorder) {
         EXPECT_TRUE(runs_unguarded(expand(HOSTILE[0], separator))) << "separator of " << separator.size() << " bytes";
 }
 
+// Every row in every separator, through one checker kept running (the
+// window's), and the first rows also through a checker of their own each.
 TEST_F(HostileScriptTest, NoRowIsDryRunInAnySeparator) {
-    const auto refused = [this](std::size_t i, const std::string& separator) {
-        const std::string script = expand(HOSTILE[i], separator);
-        const DryRunResult result = validate_with_dryrun(script);
+    WarmScriptChecker checker;
+    checker.start();
+    const auto refused = [this](std::size_t i, const std::string& separator, const DryRunResult& result) {
         EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << "row " << i << ": " << result.message;
         EXPECT_FALSE(result.ok);
         EXPECT_TRUE(result.message.starts_with("Dryrun not run: the script ")) << result.message;
-        EXPECT_FALSE(fs::exists(marker)) << "ran: row " << i << ":\n" << script;
+        EXPECT_FALSE(fs::exists(marker)) << "ran: row " << i << ":\n" << expand(HOSTILE[i], separator);
         fs::remove(marker);
     };
-    // Every separator for the imports, two for each other row (a dry run
-    // reading takes a Python start).
     for (std::size_t i = 0; i < HOSTILE.size(); ++i) {
-        if (i < 4) {
-            for (const auto& separator : SEPARATORS) refused(i, separator);
-        } else {
-            refused(i, SEPARATORS[0]);
-            refused(i, SEPARATORS[1 + i % (SEPARATORS.size() - 1)]);
-        }
+        for (const auto& separator : SEPARATORS) refused(i, separator, checker.check(expand(HOSTILE[i], separator)));
+        if (i < 4) refused(i, SEPARATORS[1], validate_with_dryrun(expand(HOSTILE[i], SEPARATORS[1])));
     }
 }
 
@@ -379,12 +376,14 @@ TEST_F(ImportGateTest, EveryFormImportsUnderPlainRobotFramework) {
         EXPECT_NE(std::find(ran.begin(), ran.end(), i), ran.end()) << row_name(i) << " did not run:\n" << script(i);
 }
 
-// Through the recorder, each row on its own: refused, nothing run.
+// Through the recorder, each row on its own: refused as an import, nothing run.
 TEST_F(ImportGateTest, NoFormIsDryRunByTheRecorder) {
+    WarmScriptChecker checker;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const DryRunResult result = validate_with_dryrun(script(i));
+        const DryRunResult result = checker.check(script(i));
         EXPECT_EQ(result.outcome, DryRunOutcome::Refused) << row_name(i) << ": " << result.message;
         EXPECT_FALSE(result.ok) << row_name(i);
+        EXPECT_NE(result.message.find("imports"), std::string::npos) << row_name(i) << ": " << result.message;
     }
     EXPECT_TRUE(rows_that_ran().empty());
 }
