@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,15 +92,34 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     _text->setMinimumHeight(3 * QFontMetrics(_text->font()).lineSpacing() +
                             2 * qRound(_text->document()->documentMargin()) + 10);
     layout->addWidget(_text, 1);
-    _warnings = new QLabel(this);
+    _warnings = new QLabel;
     _warnings->setObjectName(QStringLiteral("scriptWarnings"));
     _warnings->setAccessibleName(QStringLiteral("Avisos do script"));
     _warnings->setWordWrap(true);
-    _warnings->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _warnings->setTextFormat(Qt::PlainText);
+    _warnings->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     set_text_color(_warnings, QColor(WARNING_COLOR));
-    _warnings->setVisible(false);
-    layout->addWidget(_warnings);
+    // However many warnings there are (the script check lists up to fifty),
+    // they take at most four lines under the script and scroll; on a low
+    // screen one line, so the script keeps its room.
+    _warnings_area = new QScrollArea(this);
+    _warnings_area->setObjectName(QStringLiteral("scriptWarningsArea"));
+    _warnings_area->setAccessibleName(QStringLiteral("Avisos do script"));
+    _warnings_area->setWidget(_warnings);
+    _warnings_area->setWidgetResizable(true);
+    _warnings_area->setFrameShape(QFrame::NoFrame);
+    _warnings_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _warnings_area->setFocusPolicy(Qt::StrongFocus);  // the arrows scroll it
+    _warnings_area->viewport()->setAutoFillBackground(false);
+    _warnings->setAutoFillBackground(false);
+    const int line = _warnings->fontMetrics().lineSpacing();
+    _warnings_area->setMinimumHeight(line + 4);
+    _warnings_area->setMaximumHeight(4 * line + 4);
+    _warnings_area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    _warnings_area->setVisible(false);
+    _warnings->setContentsMargins(0, 2, 0, 0);
+    layout->addWidget(_warnings_area);
 
     _copy_feedback = label_restorer(_copy_button, FEEDBACK_MS);
     _export_feedback = label_restorer(_export_button, FEEDBACK_MS);
@@ -147,18 +168,11 @@ void ScriptEditor::set_script(const QString& content) {
 }
 
 void ScriptEditor::set_warnings(const QStringList& warnings) {
-    // A few lines under the script, however many there are (the script
-    // check can list fifty): the rest in the tooltip, so the window keeps
-    // its height on a small screen.
-    constexpr qsizetype SHOWN = 5;
     QStringList lines;
     for (const QString& warning : warnings) lines << QStringLiteral("\u26A0 ") + warning;
-    QStringList shown = lines.mid(0, lines.size() > SHOWN + 1 ? SHOWN : lines.size());
-    if (shown.size() < lines.size())
-        shown << QStringLiteral("\u26A0 … e mais %1 avisos").arg(lines.size() - shown.size());
-    _warnings->setText(shown.join(QLatin1Char('\n')));
-    _warnings->setToolTip(shown.size() < lines.size() ? lines.join(QLatin1Char('\n')) : QString());
-    _warnings->setVisible(!warnings.isEmpty());
+    _warnings->setText(lines.join(QLatin1Char('\n')));
+    _warnings_area->setVisible(!warnings.isEmpty());
+    _warnings_area->verticalScrollBar()->setValue(0);
 }
 
 void ScriptEditor::set_stale(bool stale) {

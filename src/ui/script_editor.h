@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLabel;
+class QScrollArea;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -73,6 +74,7 @@ private:
     bool _stale = false;
     QLabel* _stale_note = nullptr;
     QLabel* _warnings = nullptr;
+    QScrollArea* _warnings_area = nullptr;
     QString _export_folder;  // of the last export; empty: the user's Documents
 
     QPushButton* _copy_button;

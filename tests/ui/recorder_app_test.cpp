@@ -330,7 +330,7 @@ TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
     EXPECT_EQ(text_color(status()), QColor("#ff9800"));
     auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
     ASSERT_NE(warnings, nullptr);
-    EXPECT_FALSE(warnings->isHidden());
+    EXPECT_FALSE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isHidden());
     EXPECT_EQ(warnings->text(), QStringLiteral("\u26A0 Missing Should Skip pattern in tasks"));
     const std::string first = window->generated_script();
 
@@ -387,7 +387,7 @@ TEST_F(RecorderAppTest, TheScriptChecksVerdictIsShownWithTheScript) {
         ::unsetenv("PYTHONPATH");
     auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
     ASSERT_NE(warnings, nullptr);
-    EXPECT_FALSE(warnings->isHidden());
+    EXPECT_FALSE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isHidden());
     EXPECT_TRUE(warnings->text().contains(
         QStringLiteral("Aviso (dry run): Line 2: imports Library    subprocess.Popen    touch x    shell=True; "
                        "generated scripts never do this")))

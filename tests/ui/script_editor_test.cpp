@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,25 +243,31 @@ TEST_F(ScriptEditorTest, ASecondCopyRestartsTheConfirmation) {
     EXPECT_GE(since_second.elapsed(), 1400);
 }
 
-// However many warnings there are, five lines and a count stay under the
-// script (all of them in the tooltip); six show as six.
+// However many warnings there are, they take at most four lines under the
+// script and scroll (one line on a low screen), every one of them there.
 TEST_F(ScriptEditorTest, ManyWarningsKeepTheirPlaceSmall) {
     make();
+    editor->resize(800, 600);
+    editor->show();
     auto* warnings = editor->findChild<QLabel*>("scriptWarnings");
+    auto* area = editor->findChild<QScrollArea*>("scriptWarningsArea");
     ASSERT_NE(warnings, nullptr);
-    QStringList fifty, six;
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->isHidden());
+    QStringList fifty;
     for (int i = 1; i <= 50; ++i) fifty << QStringLiteral("Line %1: No keyword with name 'X' found.").arg(i);
-    for (int i = 1; i <= 6; ++i) six << QStringLiteral("aviso %1").arg(i);
-    editor->set_warnings(six);
-    EXPECT_EQ(warnings->text().count(QLatin1Char('\n')), 5);
-    EXPECT_TRUE(warnings->toolTip().isEmpty());
     editor->set_warnings(fifty);
+    EXPECT_FALSE(area->isHidden());
     const QStringList lines = warnings->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines.front(), QStringLiteral("\u26A0 Line 1: No keyword with name 'X' found."));
-    EXPECT_EQ(lines.back(), QStringLiteral("\u26A0 … e mais 45 avisos"));
-    EXPECT_EQ(warnings->toolTip().count(QLatin1Char('\n')), 49);
-    EXPECT_TRUE(warnings->toolTip().endsWith(QStringLiteral("Line 50: No keyword with name 'X' found.")));
+    ASSERT_EQ(lines.size(), 50);
+    EXPECT_EQ(lines.back(), QStringLiteral("\u26A0 Line 50: No keyword with name 'X' found."));
+    const int line = warnings->fontMetrics().lineSpacing();
+    QTRY_VERIFY(area->height() > 3 * line);
+    EXPECT_LE(area->height(), 4 * line + 4);
+    EXPECT_LE(area->minimumHeight(), line + 4);  // what a low screen leaves it
+    EXPECT_GT(warnings->height(), 40 * line);  // the rest is scrolled to
+    editor->set_warnings({});
+    EXPECT_TRUE(area->isHidden());
 }
 
 class ScriptEditorExportTest : public ScriptEditorTest {
