@@ -15,6 +15,7 @@
 #include <QProcessEnvironment>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -210,7 +211,9 @@ DryRunResult verdict(const Json& answer) {
 // One interpreter running robot_check.py, used from one thread.
 class CheckerProcess {
 public:
-    CheckerProcess() = default;
+    // `cancelled`, when given, ends a wait for the checker early (the
+    // program is closing).
+    explicit CheckerProcess(const std::atomic<bool>* cancelled = nullptr) : _cancelled(cancelled) {}
     CheckerProcess(const CheckerProcess&) = delete;
     CheckerProcess& operator=(const CheckerProcess&) = delete;
     ~CheckerProcess() { stop(); }
@@ -327,6 +330,7 @@ private:
                 return Failure::Ended;
             }
             if (deadline.hasExpired()) return Failure::TimedOut;
+            if (_cancelled && _cancelled->load()) return Failure::Ended;
             // Also returns when the child ends.
             _process->waitForReadyRead(std::min(remaining(deadline), 200));
         }
@@ -336,6 +340,7 @@ private:
         return std::nullopt;
     }
 
+    const std::atomic<bool>* _cancelled;
     std::unique_ptr<QProcess> _process;
     QByteArray _errors;
 };
@@ -377,6 +382,7 @@ struct WarmScriptChecker::Worker {
         {
             const std::lock_guard lock(mutex);
             stopping = true;
+            cancelled = true;
         }
         wake.notify_all();
         thread.join();
@@ -393,7 +399,7 @@ struct WarmScriptChecker::Worker {
     }
 
     void run() {
-        CheckerProcess process;
+        CheckerProcess process(&cancelled);
         // What the last start gave instead of a running checker; it stands
         // until a check asks again.
         std::optional<DryRunResult> not_started;
@@ -417,6 +423,9 @@ struct WarmScriptChecker::Worker {
                 continue;
             }
             job.done.set_value(process.check(job.script, deadline));
+            // One that ran out of time or stopped is started again now,
+            // not when the next script waits for it.
+            if (!process.running()) not_started = process.start(QDeadlineTimer(options.timeout_ms));
         }
     }
 
@@ -425,6 +434,7 @@ struct WarmScriptChecker::Worker {
     std::condition_variable wake;
     std::deque<Job> jobs;
     bool stopping = false;
+    std::atomic<bool> cancelled = false;
     std::thread thread;  // last: it starts on the members above
 };
 

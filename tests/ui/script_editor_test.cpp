@@ -265,7 +265,7 @@ TEST_F(ScriptEditorTest, ManyWarningsKeepTheirPlaceSmall) {
     QTRY_VERIFY(area->height() > 3 * line);
     EXPECT_LE(area->height(), 4 * line + 4);
     EXPECT_LE(area->minimumHeight(), line + 4);  // what a low screen leaves it
-    EXPECT_GT(warnings->height(), 40 * line);  // the rest is scrolled to
+    EXPECT_GT(warnings->height(), 40 * line);    // the rest is scrolled to
     editor->set_warnings({});
     EXPECT_TRUE(area->isHidden());
 }
