@@ -37,9 +37,15 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
         recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO] [--no-repair]", err);
     if (!recording) return 2;
     try {
-        if (!parsed.flag("--no-repair")) application.start_script_checker();
         GeneratorOptions options = application.generator_options();
         options.repair_with_dryrun = !parsed.flag("--no-repair");
+        // The checker gets ready while the model answers; its first check
+        // and the repair's use it.
+        if (options.repair_with_dryrun && !options.api_key.empty()) {
+            application.start_script_checker();
+            options = application.generator_options();
+            options.repair_with_dryrun = true;
+        }
         ClaudeGenerator generator(options);
         const std::string script =
             generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });

@@ -252,6 +252,10 @@ public:
             }
             Json answer;
             if (const auto failure = read_answer(deadline, answer)) {
+                if (closing()) {  // nobody waits for this answer
+                    stop();
+                    return unchecked("the program is closing");
+                }
                 if (*failure == Failure::TimedOut) {
                     stop();
                     return result_of(false, TIMED_OUT, DryRunOutcome::TimedOut);
@@ -282,7 +286,7 @@ public:
         _process->write(script.data(), static_cast<qint64>(script.size()));
         Json answer;
         if (const auto failure = read_answer(deadline, answer)) {
-            if (*failure != Failure::TimedOut)
+            if (*failure != Failure::TimedOut && !closing())
                 diagnostic_line("Script check: the checker stopped: " + one_line(_errors.toStdString()));
             stop();
             switch (*failure) {
@@ -309,6 +313,8 @@ public:
 private:
     enum class Failure { TimedOut, Ended, Garbled };
 
+    bool closing() const { return _cancelled && _cancelled->load(); }
+
     static int remaining(const QDeadlineTimer& deadline) {
         return static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));
     }
@@ -330,7 +336,7 @@ private:
                 return Failure::Ended;
             }
             if (deadline.hasExpired()) return Failure::TimedOut;
-            if (_cancelled && _cancelled->load()) return Failure::Ended;
+            if (closing()) return Failure::Ended;
             // Also returns when the child ends.
             _process->waitForReadyRead(std::min(remaining(deadline), 200));
         }
