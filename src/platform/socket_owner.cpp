@@ -59,11 +59,12 @@ bool same(const TcpEndpoint& a, const TcpEndpoint& b) {
 
 }  // namespace
 
-std::optional<unsigned> owner_in_proc_net_tcp(std::string_view table, const TcpEndpoint& peer,
-                                              const TcpEndpoint& local) {
+ProcTcpOwner owner_in_proc_net_tcp(std::string_view table, const TcpEndpoint& peer, const TcpEndpoint& local) {
+    constexpr std::uint32_t ESTABLISHED = 0x01;
+    ProcTcpOwner found;
     bool header = true;
     for (const std::string_view line : split_lines(table)) {
-        if (header) {  // "  sl  local_address rem_address   st ... uid ..."
+        if (header) {  // "  sl  local_address rem_address   st ... uid  timeout inode ..."
             header = false;
             continue;
         }
@@ -75,17 +76,28 @@ std::optional<unsigned> owner_in_proc_net_tcp(std::string_view table, const TcpE
             if (end > at) fields.push_back(line.substr(at, end - at));
             at = end;
         }
-        // sl, local_address, rem_address, st, tx:rx, tr:when, retrnsmt, uid
-        if (fields.size() < 8) continue;
+        // sl, local_address, rem_address, st, tx:rx, tr:when, retrnsmt, uid,
+        // timeout, inode
+        if (fields.size() < 10) continue;
         const auto mine = proc_endpoint(fields[1]);
         const auto theirs = proc_endpoint(fields[2]);
         if (!mine || !theirs || !same(*mine, peer) || !same(*theirs, local)) continue;
-        unsigned uid = 0;
-        const auto [end, error] = std::from_chars(fields[7].data(), fields[7].data() + fields[7].size(), uid);
-        if (error != std::errc() || end != fields[7].data() + fields[7].size()) continue;
-        return uid;
+        const auto number = [](std::string_view text) -> std::optional<unsigned long long> {
+            unsigned long long value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+            return value;
+        };
+        const auto state = hex_word(fields[3]);
+        const auto uid = number(fields[7]);
+        const auto inode = number(fields[9]);
+        if (!state || !uid || !inode || *uid > 0xFFFFFFFFull) continue;
+        // The same endpoints may also stand in a row of an earlier,
+        // closing connection: a live row decides.
+        if (*state == ESTABLISHED && *inode != 0) return {ProcTcpOwner::State::Live, static_cast<unsigned>(*uid)};
+        found.state = ProcTcpOwner::State::NotLive;
     }
-    return std::nullopt;
+    return found;
 }
 
 }  // namespace ombrix

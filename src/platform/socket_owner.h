@@ -30,12 +30,19 @@ struct SocketOwner {
 };
 
 // The owner of the socket at `peer` that is connected to our `local`
-// endpoint, both on this machine.
+// endpoint, both on this machine. A socket that is no longer a live
+// connection of a live process has no owner to tell (Unknown).
 SocketOwner connection_owner(const TcpEndpoint& peer, const TcpEndpoint& local);
 
-// Linux's table of TCP sockets (/proc/net/tcp or /proc/net/tcp6): the uid
-// of the socket whose local address is `peer` and remote address `local`.
-std::optional<unsigned> owner_in_proc_net_tcp(std::string_view table, const TcpEndpoint& peer,
-                                              const TcpEndpoint& local);
+// The peer's socket in Linux's table of TCP sockets (/proc/net/tcp or
+// /proc/net/tcp6): the row whose local address is `peer` and remote address
+// `local`. Only a live one tells its owner: ESTABLISHED, with an inode (an
+// orphaned socket, one that its process closed, is listed with uid 0 and
+// inode 0, so another account's closed connection would pass for root's).
+struct ProcTcpOwner {
+    enum class State { Absent, NotLive, Live } state = State::Absent;
+    unsigned uid = 0;  // Live only
+};
+ProcTcpOwner owner_in_proc_net_tcp(std::string_view table, const TcpEndpoint& peer, const TcpEndpoint& local);
 
 }  // namespace ombrix

@@ -209,13 +209,17 @@ TEST(SignInTest, CallbackFormsAndTokensThatAreRefused) {
 }
 
 // Linux's socket table: the peer's row is the one whose local address is
-// the peer's and whose remote address is ours, in either file.
-TEST(SocketOwnerTest, TheProcTableNamesThePeersAccount) {
-    const std::string tcp =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-        "   0: 0100007F:A1B2 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 100\n"
-        "   1: 0100007F:C350 0100007F:A1B2 01 00000000:00000000 00:00000000 00000000  1001        0 101\n"
-        "   2: 0100007F:A1B2 0100007F:C350 01 00000000:00000000 00:00000000 00000000     0        0 102\n";
+// the peer's and whose remote address is ours, in either file, and only a
+// live one (ESTABLISHED, with an inode) tells its owner: an orphaned socket
+// is listed as uid 0, which would pass another account's closed connection
+// off as root's.
+TEST(SocketOwnerTest, TheProcTableNamesTheOwnerOfALiveConnectionOnly) {
+    const std::string head =
+        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+    const auto row = [](const char* local, const char* remote, const char* state, const char* uid, const char* inode) {
+        return std::string("   1: ") + local + " " + remote + " " + state + " 00000000:00000000 00:00000000 00000000 " +
+               uid + "        0 " + inode + " 1 0000000000000000\n";
+    };
     const std::string tcp6 =
         "  sl  local_address                         remote_address                        st tx_queue rx_queue "
         "tr tm->when retrnsmt   uid  timeout inode\n"
@@ -226,14 +230,41 @@ TEST(SocketOwnerTest, TheProcTableNamesThePeersAccount) {
     std::array<std::uint8_t, 16> loopback6{};
     loopback6[15] = 1;
     const TcpEndpoint ours4 = ipv4_endpoint(0x7F000001, 0xA1B2), ours6 = ipv6_endpoint(loopback6, 0xA1B2);
-    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ipv4_endpoint(0x7F000001, 0xC350), ours4), 1001u);
-    EXPECT_EQ(owner_in_proc_net_tcp(tcp6, ipv6_endpoint(loopback6, 0xD431), ours6), 65534u);
+    const TcpEndpoint peer = ipv4_endpoint(0x7F000001, 0xC350);
+    using State = ProcTcpOwner::State;
+    struct Case {
+        const char* name;
+        std::string table;
+        State state;
+        unsigned uid;
+    };
+    const Case cases[] = {
+        {"live", head + row("0100007F:C350", "0100007F:A1B2", "01", "1001", "101"), State::Live, 1001},
+        {"live root", head + row("0100007F:C350", "0100007F:A1B2", "01", "0", "101"), State::Live, 0},
+        {"orphaned in FIN_WAIT2 (uid 0, no inode)", head + row("0100007F:C350", "0100007F:A1B2", "05", "0", "0"),
+         State::NotLive, 0},
+        {"closing (CLOSE_WAIT)", head + row("0100007F:C350", "0100007F:A1B2", "08", "1001", "101"), State::NotLive, 0},
+        {"established without an inode", head + row("0100007F:C350", "0100007F:A1B2", "01", "0", "0"), State::NotLive,
+         0},
+        {"an old closing row, then the live one",
+         head + row("0100007F:C350", "0100007F:A1B2", "06", "0", "0") +
+             row("0100007F:C350", "0100007F:A1B2", "01", "1001", "101"),
+         State::Live, 1001},
+        {"our own end is no answer for the peer's", head + row("0100007F:A1B2", "0100007F:C350", "01", "0", "102"),
+         State::Absent, 0},
+        {"another port", head + row("0100007F:C351", "0100007F:A1B2", "01", "1001", "101"), State::Absent, 0},
+        {"garbage", "garbage\n1: zz:zz yy:yy\n", State::Absent, 0},
+    };
+    for (const auto& c : cases) {
+        const ProcTcpOwner owner = owner_in_proc_net_tcp(c.table, peer, ours4);
+        EXPECT_EQ(owner.state, c.state) << c.name;
+        EXPECT_EQ(owner.uid, c.uid) << c.name;
+    }
+    const ProcTcpOwner six = owner_in_proc_net_tcp(tcp6, ipv6_endpoint(loopback6, 0xD431), ours6);
+    EXPECT_EQ(six.state, State::Live);
+    EXPECT_EQ(six.uid, 65534u);
     // An IPv4 client on an IPv6 socket: its row is in tcp6, mapped.
-    EXPECT_EQ(owner_in_proc_net_tcp(tcp6, ipv4_endpoint(0x7F000001, 0xD432), ours4), 1002u);
-    // Our own end of the connection is no answer for the peer's.
-    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ours4, ipv4_endpoint(0x7F000001, 0xC350)), 0u);
-    EXPECT_EQ(owner_in_proc_net_tcp(tcp, ipv4_endpoint(0x7F000001, 0xC351), ours4), std::nullopt);
-    EXPECT_EQ(owner_in_proc_net_tcp("garbage\n1: zz:zz yy:yy\n", ipv4_endpoint(0x7F000001, 1), ours4), std::nullopt);
+    EXPECT_EQ(owner_in_proc_net_tcp(tcp6, ipv4_endpoint(0x7F000001, 0xD432), ours4).uid, 1002u);
 }
 
 // The callback address is readable by every account (/proc/*/cmdline).
@@ -281,6 +312,41 @@ TEST(SignInTest, AnotherAccountsCallbackIsRefused) {
     const auto refusals =
         std::count(lines.begin(), lines.end(), "[OAUTH] refused a connection from another account (uid 65534)");
     EXPECT_EQ(refusals, 2) << ::testing::PrintToString(lines);
+}
+
+// The root user's sign-in against another account that floods the callback
+// with idle connections, then sends its own token and closes at once: by
+// the time its request is read, its socket is orphaned, which the kernel
+// lists as uid 0 (root's). Such a connection is no live connection of the
+// user's and is refused; the user's own browser still signs in.
+TEST(SignInTest, AnotherAccountsClosedConnectionIsNotRoots) {
+    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "playing another account needs root and setpriv";
+    FakePlatform platform("unused");
+    const Result result = sign_in(
+        platform.url(),
+        [&](const std::string& url) {
+            const std::string back = return_address(url);
+            const std::string port =
+                back.substr(back.find("localhost:") + 10, back.find("/callback") - back.find("localhost:") - 10);
+            const std::string callback = back.substr(back.find("/callback")) + "&token=intruder";
+            const std::string attack =
+                "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
+                "import socket, sys\n"
+                "port, path = int(sys.argv[1]), sys.argv[2]\n"
+                "idle = [socket.create_connection((\"127.0.0.1\", port)) for _ in range(60)]\n"
+                "for _ in range(5):\n"
+                "    s = socket.create_connection((\"127.0.0.1\", port))\n"
+                "    s.sendall((\"GET %s HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n\" % path).encode())\n"
+                "    s.close()\n"
+                "' " +
+                port + " '" + callback + "'";
+            [[maybe_unused]] const int status = std::system(attack.c_str());
+            httplib::Client("127.0.0.1", std::stoi(port)).Get(back.substr(back.find("/callback")) + "&token=mine");
+        },
+        {10'000, 200});
+    EXPECT_TRUE(result.ok) << result.message;
+    EXPECT_EQ(result.token, "mine");
 }
 
 // The sign-in page may be on any origin, but only a web address is opened

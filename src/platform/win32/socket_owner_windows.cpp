@@ -34,7 +34,8 @@ std::uint16_t port_of(DWORD network_order) {
     return ntohs(static_cast<u_short>(network_order));
 }
 
-// The process that owns the socket at `peer` connected to `local`.
+// The process that owns the socket at `peer` connected to `local`, while
+// the connection is established.
 std::optional<DWORD> owning_process(const TcpEndpoint& peer, const TcpEndpoint& local) {
     const bool mapped =
         std::equal(peer.address.begin(), peer.address.begin() + 10, std::array<std::uint8_t, 10>{}.begin()) &&
@@ -50,8 +51,8 @@ std::optional<DWORD> owning_process(const TcpEndpoint& peer, const TcpEndpoint& 
             };
             const TcpEndpoint mine = to_endpoint(row.dwLocalAddr, row.dwLocalPort);
             const TcpEndpoint theirs = to_endpoint(row.dwRemoteAddr, row.dwRemotePort);
-            if (mine.address == peer.address && mine.port == peer.port && theirs.address == local.address &&
-                theirs.port == local.port)
+            if (row.dwState == MIB_TCP_STATE_ESTAB && mine.address == peer.address && mine.port == peer.port &&
+                theirs.address == local.address && theirs.port == local.port)
                 return row.dwOwningPid;
         }
         return std::nullopt;
@@ -64,8 +65,8 @@ std::optional<DWORD> owning_process(const TcpEndpoint& peer, const TcpEndpoint& 
         std::array<std::uint8_t, 16> mine{}, theirs{};
         std::copy(row.ucLocalAddr, row.ucLocalAddr + 16, mine.begin());
         std::copy(row.ucRemoteAddr, row.ucRemoteAddr + 16, theirs.begin());
-        if (mine == peer.address && port_of(row.dwLocalPort) == peer.port && theirs == local.address &&
-            port_of(row.dwRemotePort) == local.port)
+        if (row.dwState == MIB_TCP_STATE_ESTAB && mine == peer.address && port_of(row.dwLocalPort) == peer.port &&
+            theirs == local.address && port_of(row.dwRemotePort) == local.port)
             return row.dwOwningPid;
     }
     return std::nullopt;
@@ -101,8 +102,13 @@ SocketOwner connection_owner(const TcpEndpoint& peer, const TcpEndpoint& local) 
     if (!process)
         return {SocketOwner::Kind::Unknown,
                 "process " + std::to_string(*pid) + " cannot be opened (error " + std::to_string(GetLastError()) + ")"};
-    const std::string theirs = user_of(process);
+    // A process that has ended may still be named by its sockets for a
+    // while; its number may already be another program's.
+    DWORD exit_code = 0;
+    const bool alive = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE;
+    const std::string theirs = alive ? user_of(process) : std::string();
     CloseHandle(process);
+    if (!alive) return {SocketOwner::Kind::Unknown, "process " + std::to_string(*pid) + " has ended"};
     const std::string ours = user_of(GetCurrentProcess());
     if (theirs.empty() || ours.empty())
         return {SocketOwner::Kind::Unknown, "the account of process " + std::to_string(*pid) + " cannot be read"};
