@@ -8,6 +8,10 @@
 
 #include "generator/script_checker.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -26,6 +30,7 @@
 #include "generator/script_imports.h"
 #include "models/json.h"
 #include "utils/diagnostics.h"
+#include "utils/private_files.h"
 #include "utils/text.h"
 #include "utils/utf8.h"
 
@@ -77,9 +82,14 @@ DryRunResult refused(const std::vector<UnsafeUse>& uses) {
     return result;
 }
 
+// A folder of the user's own below `parent`, made 0700 with every missing
+// folder above it (~/.cache itself in a new home) whatever the umask; one
+// that exists is kept only when it is the user's alone.
 QString private_subfolder(const QString& parent, const QString& name) {
     const QString folder = parent + "/" + name;
-    if (!QDir().mkpath(folder)) return {};
+    std::error_code error;
+    create_private_directories(utf8_path(folder.toStdString()), error);
+    if (error) return {};
 #ifdef Q_OS_WIN
     return folder;  // the per-user local application data folder is the user's alone
 #else
@@ -117,8 +127,9 @@ std::optional<CheckerFolder> checker_folder(std::string& error) {
     if (current.open(QIODevice::ReadOnly) && current.size() == wanted.size() && current.readAll() == wanted)
         return folder;
     current.close();
-    QSaveFile file(folder.script);  // written whole or not at all
-    if (!file.open(QIODevice::WriteOnly) || file.write(wanted) != wanted.size() || !file.commit()) {
+    QSaveFile file(folder.script);  // written whole or not at all, 0600 whatever the umask
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(wanted) != wanted.size() || !file.commit()) {
         error = "cannot write " + folder.script.toStdString() + ": " + file.errorString().toStdString();
         return std::nullopt;
     }
@@ -239,6 +250,12 @@ public:
             _process = std::make_unique<QProcess>();
             _process->setWorkingDirectory(folder->root);
             _process->setProcessEnvironment(child_environment(*folder));
+#ifdef Q_OS_UNIX
+            // What the interpreter writes (bytecode and its folders, the
+            // libraries' specifications) is the user's alone whatever the
+            // umask the program was started with.
+            _process->setChildProcessModifier([] { ::umask(077); });
+#endif
             // -E: no PYTHON* variable changes what the interpreter loads (nor
             // keeps it from writing bytecode); the bytecode of Robot
             // Framework goes into the checker's own folder.
@@ -313,7 +330,9 @@ public:
 private:
     enum class Failure { TimedOut, Ended, Garbled };
 
-    bool closing() const { return _cancelled && _cancelled->load(); }
+    bool closing() const {
+        return _cancelled && _cancelled->load();
+    }
 
     static int remaining(const QDeadlineTimer& deadline) {
         return static_cast<int>(std::max<qint64>(1, deadline.remainingTime()));

@@ -174,6 +174,8 @@ bool create_private_directories(const fs::path& path, std::error_code& error) {
                 return false;
             }
             if (::mkdir(level.c_str(), 0700) == 0) {
+                // 0700 exactly, whatever the umask took away.
+                ::chmod(level.c_str(), 0700);
                 created = true;
                 continue;
             }
@@ -229,7 +231,10 @@ enum class Made { New, Taken, Failed };
 // A folder made but not ours alone (a default access list others can write
 // through) counts as taken: it is left, and the next name tried.
 Made make_directory(const fs::path& path, std::error_code& error) {
-    if (::mkdir(path.c_str(), 0700) == 0) return is_own_private_directory(path) ? Made::New : Made::Taken;
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        ::chmod(path.c_str(), 0700);  // whatever the umask took away
+        return is_own_private_directory(path) ? Made::New : Made::Taken;
+    }
     if (errno == EEXIST) return Made::Taken;
     error = last_error();
     return Made::Failed;
