@@ -121,6 +121,11 @@ bool Config::set_text(std::string_view name, std::string value) {
     return true;
 }
 
+std::vector<std::string> Config::load_warnings() const {
+    std::lock_guard guard(_lock);
+    return _load_warnings;
+}
+
 std::filesystem::path Config::env_path() const {
     std::lock_guard guard(_lock);
     return _base_dir / ".env";
@@ -159,20 +164,38 @@ void Config::load(const ConfigSources& sources) {
         if (!info.from_env) continue;
         if (auto value = lookup(info.name)) set_text(info.name, std::move(*value));
     }
-    if (sources.credentials) {
-        for (const auto name : SECRET_NAMES) {
-            auto* setting = _text_setting(name);
-            if (!setting->get().empty()) continue;
-            if (auto stored = sources.credentials->read(credential_entry_name(name))) setting->set(std::move(*stored));
+    // A secret in .env leaves it for the credential store at the next save,
+    // the line's own value (an environment variable that differs is used
+    // for this run only), when the store holds none or the same. A line
+    // that differs from what the store holds is neither moved nor dropped:
+    // the user is told, and decides.
+    std::map<std::string, std::string, std::less<>> to_move;
+    std::vector<std::string> warnings;
+    for (const auto name : SECRET_NAMES) {
+        auto* setting = _text_setting(name);
+        std::optional<std::string> stored;
+        if (sources.credentials) stored = sources.credentials->read(credential_entry_name(name));
+        if (setting->get().empty() && stored) setting->set(*stored);
+        const auto line = file_values.find(std::string(name));
+        if (line == file_values.end() || line->second.empty()) continue;
+        if (!stored || stored->empty() || *stored == line->second) {
+            to_move[std::string(name)] = line->second;
+            continue;
         }
+        warnings.push_back("Aviso: o arquivo " + path_utf8(env_file) + " contém outra " + std::string(name) +
+                           ", diferente da guardada no cofre de credenciais; remova a linha do arquivo ou salve a "
+                           "chave certa nas Configurações");
+    }
+    for (const auto& warning : warnings) diagnostic_line(warning);
+    {
+        std::lock_guard guard(_lock);
+        _load_warnings = warnings;
     }
     {
         std::lock_guard guard(_persist_lock);
         _saved_values.clear();
-        _secrets_in_file.clear();
         for (const auto name : PERSISTED_NAMES) _saved_values[std::string(name)] = _text_setting(name)->get();
-        for (const auto name : SECRET_NAMES)
-            if (file_values.contains(std::string(name))) _secrets_in_file.emplace_back(name);
+        _secrets_in_file = std::move(to_move);
     }
     for (const auto& dir : ensure_dirs()) diagnostic_line("Aviso: não foi possível criar o diretório " + dir);
 }
@@ -229,14 +252,22 @@ void Config::_persist_env() {
     const auto file_values = parse_dotenv(existing);
     for (const auto name : SECRET_NAMES) {
         // A secret that .env still holds as this process read it moves to
-        // the store. Otherwise an unchanged secret is left alone: a store
-        // that could not be read at start is never erased on that account,
-        // and a newer secret saved by another process is never overwritten.
+        // the store, the line's value (not an environment variable's).
+        // Otherwise an unchanged secret is left alone: a store that could
+        // not be read at start is never erased on that account, and a newer
+        // secret saved by another process is never overwritten.
+        const auto planned = _secrets_in_file.find(name);
+        const auto line = file_values.find(std::string(name));
         const bool move_from_file =
-            std::find(_secrets_in_file.begin(), _secrets_in_file.end(), name) != _secrets_in_file.end() &&
-            file_values.contains(std::string(name)) && file_values.at(std::string(name)) == _text_setting(name)->get();
+            planned != _secrets_in_file.end() && line != file_values.end() && line->second == planned->second;
         if (!changed(name) && !move_from_file) continue;
-        const std::string value = _text_setting(name)->get();
+        const std::string value = changed(name) ? _text_setting(name)->get() : planned->second;
+        if (!changed(name) && store) {
+            // A store that could not be reached at start may hold another
+            // secret now: that one is not overwritten, nor the line dropped.
+            const auto now = store->read(credential_entry_name(name));
+            if (now && !now->empty() && *now != value) continue;
+        }
         try {
             if (!store) throw CredentialStoreError("não há cofre de credenciais");
             if (value.empty())
@@ -246,7 +277,7 @@ void Config::_persist_env() {
             // A secret whose store refused it keeps its .env line, so that
             // it is not lost at the next start.
             rewrite.dropped_keys.emplace_back(name);
-            now_saved[std::string(name)] = value;
+            now_saved[std::string(name)] = _text_setting(name)->get();
         } catch (const CredentialStoreError& e) {
             problems.push_back(std::string(name) + ": o cofre de credenciais do sistema não a guardou (" + e.what() +
                                "). Inicie ou desbloqueie o chaveiro do sistema (no Windows, o Gerenciador de "
@@ -258,7 +289,7 @@ void Config::_persist_env() {
     if (!problems.empty()) {
         for (auto& [name, value] : now_saved) {
             _saved_values[name] = value;
-            std::erase(_secrets_in_file, name);
+            _secrets_in_file.erase(name);
         }
         std::string message = "Não foi possível salvar todas as configurações:";
         for (const auto& p : problems) message += "\n" + p;
@@ -281,7 +312,7 @@ void Config::_persist_env() {
     }
     for (auto& [name, value] : now_saved) {
         _saved_values[name] = value;
-        std::erase(_secrets_in_file, name);
+        _secrets_in_file.erase(name);
     }
 
     if (!problems.empty()) {

@@ -126,6 +126,12 @@ public:
 
     std::filesystem::path env_path() const;
 
+    // What the last load found that the user must decide: a secret whose
+    // .env line differs from the one the credential store holds ("o arquivo
+    // … contém outra ANTHROPIC_API_KEY …"). Said once on the diagnostic sink
+    // too.
+    std::vector<std::string> load_warnings() const;
+
 private:
     Setting<std::string>* _text_setting(std::string_view name);
     const Setting<std::string>* _text_setting(std::string_view name) const;
@@ -135,9 +141,11 @@ private:
 
     std::mutex _persist_lock;  // one persist at a time in this process
     // The persisted settings' values as loaded or last saved, and the
-    // secrets that still have a line in .env; under _persist_lock.
+    // secrets whose .env line moves into the credential store at the next
+    // save, with the line's value; under _persist_lock.
     std::map<std::string, std::string, std::less<>> _saved_values;
-    std::vector<std::string> _secrets_in_file;
+    std::map<std::string, std::string, std::less<>> _secrets_in_file;
+    std::vector<std::string> _load_warnings;  // under _lock
 };
 
 // Why `value` cannot be saved as the setting `name`: a line break or a NUL

@@ -365,6 +365,8 @@ void RecorderApp::_set_status(const QString& text, const QColor& color) {
 
 void RecorderApp::show_folder_warnings() {
     QStringList warnings;
+    // A key in .env that differs from the stored one: the user decides.
+    for (const auto& warning : _services.config.load_warnings()) warnings << qs(warning);
     for (const auto& folder : {_services.config.SCREENSHOT_DIR.get(), _services.config.RECORDINGS_DIR.get()})
         if (const auto warning = others_can_alter_warning(utf8_path(folder))) warnings << qs(*warning);
     if (warnings.isEmpty()) return;

@@ -110,6 +110,59 @@ TEST_F(ConfigTest, PersistMovesSecretsToTheStoreAndRewritesTheFile) {
             << "temporary file left behind: " << entry.path();
 }
 
+// A key in .env, the store empty or not, the environment the same or
+// another: after a save of another setting, no key is lost, .env keeps a
+// key only when the store holds a different one (and the user is told
+// which file), and the environment's key is used for the run, never
+// stored.
+TEST_F(ConfigTest, AKeyInTheFileMovesToTheStoreWithoutLosingAny) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> stored, environment;
+        std::string used, stored_after;
+        bool line_kept;
+    };
+    const Case cases[] = {
+        {"store empty, no environment", std::nullopt, std::nullopt, "sk-file", "sk-file", false},
+        {"store empty, the environment's the same", std::nullopt, "sk-file", "sk-file", "sk-file", false},
+        {"store empty, another in the environment", std::nullopt, "sk-env", "sk-env", "sk-file", false},
+        {"store holds it, another in the environment", "sk-file", "sk-env", "sk-env", "sk-file", false},
+        {"store holds it, no environment", "sk-file", std::nullopt, "sk-file", "sk-file", false},
+        {"store holds another", "sk-stored", std::nullopt, "sk-file", "sk-stored", true},
+        {"store holds another, the environment's the same as the file", "sk-stored", "sk-file", "sk-file", "sk-stored",
+         true},
+        {"store holds another, a third in the environment", "sk-stored", "sk-env", "sk-env", "sk-stored", true},
+    };
+    for (const auto& c : cases) {
+        store.erase(credential_entry_name("ANTHROPIC_API_KEY"));
+        if (c.stored) store.write(credential_entry_name("ANTHROPIC_API_KEY"), *c.stored);
+        if (c.environment)
+            ::setenv("ANTHROPIC_API_KEY", c.environment->c_str(), 1);
+        else
+            ::unsetenv("ANTHROPIC_API_KEY");
+        write_env("ANTHROPIC_API_KEY=sk-file\nCLAUDE_MODEL=m1\n");
+        Config config;
+        load(config);
+        EXPECT_EQ(config.ANTHROPIC_API_KEY.get(), c.used) << c.name;
+        const auto warnings = config.load_warnings();
+        EXPECT_EQ(warnings.size(), c.line_kept ? 1u : 0u) << c.name;
+        if (!warnings.empty()) {
+            EXPECT_EQ(warnings[0], "Aviso: o arquivo " + (root / "base" / ".env").string() +
+                                       " contém outra ANTHROPIC_API_KEY, diferente da guardada no cofre de "
+                                       "credenciais; remova a linha do arquivo ou salve a chave certa nas "
+                                       "Configurações")
+                << c.name;
+        }
+        config.CLAUDE_MODEL.set("m2");
+        config._persist_env();
+        EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), c.stored_after) << c.name;
+        EXPECT_EQ(read_env().find("ANTHROPIC_API_KEY=sk-file") != std::string::npos, c.line_kept) << c.name;
+        EXPECT_NE(read_env().find("CLAUDE_MODEL=m2"), std::string::npos) << c.name;
+        EXPECT_EQ(read_env().find("sk-env"), std::string::npos) << c.name;
+    }
+    ::unsetenv("ANTHROPIC_API_KEY");
+}
+
 // A value with a line break would add lines of its own to .env: nothing at
 // all is stored, neither the file nor the secrets.
 TEST_F(ConfigTest, ValuesWithLineBreaksOrNulAreNeverSaved) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -281,6 +282,25 @@ TEST_F(RecorderAppTest, OpeningDocuments) {
     window->_open_recording();
     EXPECT_EQ(modal.messages.size(), 4u);
     EXPECT_EQ(window->recording()->action_count(), 0u);
+}
+
+// A key in .env that differs from the one in the credential store is said
+// on the status line when the window opens, naming the file: the user
+// decides which one stays.
+TEST_F(RecorderAppTest, AnotherKeyInTheEnvFileIsSaidWhenTheWindowOpens) {
+    window.reset();
+    std::ofstream(dir / ".env") << "ANTHROPIC_API_KEY=sk-ant-file\n";
+    store.write(credential_entry_name("ANTHROPIC_API_KEY"), "sk-ant-stored");
+    config.load(ConfigSources{dir, dir, &store});
+    window = std::make_unique<RecorderApp>(AppServices{config, platform, oauth, [] { return GeneratorOptions{}; }});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(status()->isVisible());
+    EXPECT_EQ(status()->text().toStdString(),
+              "Aviso: o arquivo " + (dir / ".env").string() +
+                  " contém outra ANTHROPIC_API_KEY, diferente da guardada no cofre de credenciais; remova a linha do "
+                  "arquivo ou salve a chave certa nas Configurações");
+    EXPECT_EQ(store.read(credential_entry_name("ANTHROPIC_API_KEY")), "sk-ant-stored");
 }
 
 TEST_F(RecorderAppTest, GenerationPreconditions) {
