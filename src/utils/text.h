@@ -28,10 +28,13 @@ inline constexpr std::uintmax_t MAX_FILE_BYTES = 64ull << 20;
 // Bytes of capacity read_file leaves past the text's end.
 inline constexpr std::size_t READ_FILE_SLACK = 64;
 
-// The whole file as bytes; nothing when it is missing, not a regular file
-// (a folder, a FIFO that would block, a device like /dev/zero that never
-// ends), larger than `max_bytes`, or cannot be read. `problem` gets the
-// reason in Portuguese.
+// The whole file as bytes; nothing when it is missing, a link (the last
+// part of the path), not a regular file (a folder, a FIFO that would
+// block, a device like /dev/zero that never ends, a socket), larger than
+// `max_bytes`, or cannot be read. The file is opened once, without blocking
+// or following a link (Windows: not a reparse point), and the open file is
+// what is judged, so a path swapped for a FIFO after a look at it is
+// refused at once. `problem` gets the reason in Portuguese.
 std::optional<std::string> read_file(const std::filesystem::path& path, std::string* problem = nullptr,
                                      std::uintmax_t max_bytes = MAX_FILE_BYTES);
 

@@ -136,4 +136,43 @@ check "an API key with CR LF is refused" test "$rc:$(tail -n1 "$work/err")" = \
   "1:Chave da API Anthropic inválida: contém espaços, quebras de linha ou caracteres fora do ASCII. Verifique nas Configurações."
 check "and nothing was sent" test ! -s "$work/requests.log"
 
+# Files a document names, or that are named as a document or a script, are
+# judged by what was opened: a FIFO, a device and a socket are refused at
+# once, and a screenshot path that another process keeps swapping with a
+# FIFO never holds preview.
+mkdir -p "$work/swap"
+/usr/bin/python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])' "$work/swap/socket.json"
+mkfifo "$work/swap/fifo.json"
+for input in "$work/swap/fifo.json" /dev/zero "$work/swap/socket.json"; do
+  out=$(timeout 10 "$exe" preview "$input" 2>&1); rc=$?
+  check "preview refuses $(basename "$input") as a document at once" test "$rc:$out" = \
+    "2:Não foi possível ler $input: não é um arquivo comum"
+  out=$(timeout 10 "$exe" check "$input" 2>&1); rc=$?
+  check "check refuses $(basename "$input") as a script at once" test "$rc:$out" = \
+    "2:Não foi possível ler $input: não é um arquivo comum"
+done
+/usr/bin/python3 -c 'import base64, sys; open(sys.argv[1], "wb").write(base64.b64decode("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=="))' "$work/swap/real.png"
+printf '{"name": "Troca", "actions": [{"type": "click", "x": 1, "y": 1, "screenshot_path": "%s"}]}' \
+  "$work/swap/shot.png" > "$work/swap/rec.json"
+cp "$work/swap/real.png" "$work/swap/shot.png"
+mkfifo "$work/swap/other"
+# Another process exchanges the two names as fast as it can
+# (renameat2 RENAME_EXCHANGE: both names exist at every moment).
+/usr/bin/python3 -c '
+import ctypes, os, sys
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = os.fsencode(sys.argv[1]), os.fsencode(sys.argv[2])
+while os.path.exists(sys.argv[2]):
+    libc.renameat2(-100, a, -100, b, 2)
+' "$work/swap/shot.png" "$work/swap/other" &
+swapper=$!
+hung=0
+for _ in $(seq 20); do
+  timeout 10 "$exe" preview "$work/swap/rec.json" --request >/dev/null 2>&1
+  [ $? = 124 ] && hung=$((hung + 1))
+done
+kill "$swapper" 2>/dev/null; wait "$swapper" 2>/dev/null
+rm -f "$work/swap/other"
+check "20 previews while the screenshot is swapped with a FIFO: none hangs ($hung did)" test "$hung" = 0
+
 finish
