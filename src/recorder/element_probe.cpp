@@ -190,6 +190,14 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     info.aria_properties = text_of(_safe_get(e, Property::AriaProperties, std::string()));
     info.is_enabled = as_bool(_safe_get(e, Property::IsEnabled, true), true);
     info.is_offscreen = as_bool(_safe_get(e, Property::IsOffscreen, false), false);
+    // A password field's snapshot tells nothing of what it holds: no value,
+    // no text (a run of bullets as long as the password tells its length).
+    // One that cannot be told is taken for one.
+    bool password = true;
+    try {
+        password = as_bool(e.property(Property::IsPassword), false);
+    } catch (...) {
+    }
 
     try {
         const UiValue rect = e.property(Property::BoundingRectangle);
@@ -198,7 +206,7 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     }
     try {
         if (e.supports(Pattern::Value)) {
-            info.value = text_of(e.pattern_field(PatternField::ValueValue));
+            if (!password) info.value = text_of(e.pattern_field(PatternField::ValueValue));
             info.is_read_only = as_bool(e.pattern_field(PatternField::ValueIsReadOnly), false);
         }
     } catch (...) {
@@ -206,12 +214,12 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     try {
         if (e.supports(Pattern::LegacyIAccessible)) {
             info.legacy_description = text_of(e.pattern_field(PatternField::LegacyDescription));
-            info.legacy_value = text_of(e.pattern_field(PatternField::LegacyValue));
+            if (!password) info.legacy_value = text_of(e.pattern_field(PatternField::LegacyValue));
             info.legacy_role = as_integer(e.pattern_field(PatternField::LegacyRole), 0);
         }
     } catch (...) {
     }
-    info.patterns = _extract_patterns(e);
+    info.patterns = _extract_patterns(e, password);
     info.parent_chain = _build_parent_chain(e, 5);
     const std::string inspected = point_prefix(x, y, start);
     std::string locate_line;
@@ -237,7 +245,7 @@ std::optional<ElementInfo> ElementInspector::inspect_at(int x, int y, const std:
     return info;
 }
 
-Json ElementInspector::_extract_patterns(UiElement& element) {
+Json ElementInspector::_extract_patterns(UiElement& element, bool password) {
     Json patterns = Json::object();
     // Each row stands alone: an unsupported or unreadable pattern adds
     // nothing and the rows after it are still tried.
@@ -279,6 +287,7 @@ Json ElementInspector::_extract_patterns(UiElement& element) {
         return scroll;
     });
     row(Pattern::Text, "text_content", [&]() -> Json {
+        if (password) return nullptr;  // left out: it would tell the length
         const std::string text = element.text_content(TEXT_CONTENT_LIMIT);
         if (text.empty()) return nullptr;
         return std::string(utf8_prefix(text, TEXT_CONTENT_LIMIT));

@@ -56,7 +56,8 @@ public:
 
     // Prepares the calling thread for inspections, once per thread.
     void _ensure_com();
-    Json _extract_patterns(UiElement& element);
+    // `password`: the element is a password field, whose text is left out.
+    Json _extract_patterns(UiElement& element, bool password = false);
     static UiValue _safe_get(UiElement& element, Property property, UiValue fallback);
     std::vector<ParentEntry> _build_parent_chain(UiElement& element, int max_depth = 5);
 

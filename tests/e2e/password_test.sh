@@ -65,7 +65,18 @@ def ok(what, cond):
     print(("ok" if cond else "FAIL") + " - " + run + ": " + what)
 
 types = [a["type"] for a in actions]
-ok("the actions: " + " ".join(types), types == ["type_text", "press_keys", "type_text", "press_keys"])
+clicked_again = run == "again"
+expected = ["type_text", "press_keys", "type_text"] + (["click"] if clicked_again else []) + ["press_keys"]
+ok("the actions: " + " ".join(types), types == expected)
+if clicked_again:
+    # The field clicked again after the password was typed: its snapshot
+    # holds nothing of the content, not even bullets as many as its
+    # characters.
+    element = actions[3].get("element", {}) if len(actions) > 3 else {}
+    ok("the field clicked again is in the snapshot", element.get("control_type") == "EditControl")
+    ok("its snapshot has no value and no text", not element.get("value") and not element.get("legacy_value")
+       and "text_content" not in element.get("patterns", {}))
+    ok("no run of bullets tells the length", "\u2022" * 8 not in open(sys.argv[1], encoding="utf-8").read())
 # With a 1 ms bound the user name's field may not be checked in time: then
 # it is kept as a secret too, and says so.
 user = actions[0] if actions else {}
@@ -105,6 +116,18 @@ record_dialog wide type_with_correction 'Xy7#Sen9'
 # in time is kept as a secret, never as text.
 export OMBRIX_FIELD_CHECK_MS=1
 record_dialog narrow type_with_correction 'Xy7#Sen9'
+
+# The password typed, then its field clicked again before Enter: the click's
+# element snapshot is of the filled password field.
+type_then_click() {
+  type_with_correction
+  local point
+  point=$(element_center "" "password text")
+  # shellcheck disable=SC2086
+  xdotool mousemove $point click 1
+  wait_for_line '^\[CLK\] '
+}
+record_dialog again type_then_click 'Xy7#Sen9'
 
 # A German layout: AltGr (ISO_Level3_Shift) makes "@" and "€", a dead key
 # with Shift and the letter after it make "è".

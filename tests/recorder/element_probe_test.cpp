@@ -128,6 +128,41 @@ TEST_F(ElementInspectorTest, ReadsPropertiesPatternsAndParents) {
         << err;
 }
 
+// A password field's snapshot holds nothing of its content, not even a run
+// of bullets as long as the password; a field that cannot say whether it is
+// one is taken for one. Another field keeps its value and text.
+TEST_F(ElementInspectorTest, APasswordFieldsSnapshotTellsNothingOfItsContent) {
+    const int window = tree.add(node("WindowControl", "Entrar"));
+    struct Case {
+        const char* name;
+        std::optional<bool> password;  // nothing: the property fails
+        bool content_kept;
+    };
+    const Case cases[] = {{"a password field", true, false},
+                          {"a field that cannot say", std::nullopt, false},
+                          {"a plain field", false, true}};
+    int x = 10;
+    for (const auto& c : cases) {
+        Node field = node("EditControl", "Senha", {x, 10, x + 40, 30}, window);
+        if (c.password)
+            field.properties[Property::IsPassword] = *c.password;
+        else
+            field.failing_properties = {Property::IsPassword};
+        field.patterns = {Pattern::Value, Pattern::Text, Pattern::LegacyIAccessible};
+        field.fields = {{PatternField::ValueValue, std::string("\u2022\u2022\u2022\u2022\u2022\u2022\u2022")},
+                        {PatternField::LegacyValue, std::string("\u2022\u2022\u2022\u2022\u2022\u2022\u2022")}};
+        field.text = "\u2022\u2022\u2022\u2022\u2022\u2022\u2022";
+        tree.add(field);
+        const auto info = inspect(x + 5, 15);
+        x += 50;
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_EQ(info->name, "Senha") << c.name;
+        EXPECT_EQ(info->value.empty(), !c.content_kept) << c.name;
+        EXPECT_EQ(info->legacy_value.empty(), !c.content_kept) << c.name;
+        EXPECT_EQ(info->patterns.contains("text_content"), c.content_kept) << c.name;
+    }
+}
+
 TEST_F(ElementInspectorTest, PatternRowsStandAlone) {
     Node n = node("ButtonControl", "OK", {0, 0, 100, 100});
     n.patterns = {Pattern::Toggle, Pattern::SelectionItem, Pattern::RangeValue, Pattern::Text, Pattern::Invoke};
