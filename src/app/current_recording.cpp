@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/recording_documents.h"
+#include "models/secret_copies.h"
 #include "utils/atomic_file.h"
 #include "utils/private_files.h"
 #include "utils/text.h"
@@ -114,6 +115,85 @@ std::string free_secret_name(const Recording& recording) {
 
 }  // namespace
 
+namespace {
+
+// What of one action can hold a copy of a secret, and its screenshot
+// choice; taken before and after an edit so that undo and redo swap them.
+struct CopiesState {
+    ActionPtr action;
+    std::string text, window_title, window_locator;
+    std::shared_ptr<const ElementInfo> element;
+    KeptMembers kept_members;
+    bool send_screenshot = true;
+
+    static CopiesState of(const ActionPtr& action) {
+        return {action,
+                action->text,
+                action->window_title,
+                action->window_locator(),
+                action->element(),
+                action->kept_members,
+                action->send_screenshot};
+    }
+    void put() const {
+        action->text = text;
+        action->window_title = window_title;
+        if (action->window_locator() != window_locator) action->replace_window_locator(window_locator);
+        if (action->element() != element) action->replace_element(element);
+        action->kept_members = kept_members;
+        action->send_screenshot = send_screenshot;
+    }
+};
+
+KeptMembers members_without_secret(const KeptMembers& members, std::string_view secret) {
+    KeptMembers out = members;
+    for (auto& member : out) member.value = json_without_secret(member.value, secret);
+    return out;
+}
+
+// Every other copy of `secret` in the recording goes; the pictures taken
+// from the secret's action on in its window (until the window changes) may
+// show it in clear and are held back from the model. The states before and
+// after, for the actions that changed.
+std::pair<std::vector<CopiesState>, std::vector<CopiesState>> take_copies_out(Recording& recording,
+                                                                              std::size_t secret_index,
+                                                                              std::string_view secret) {
+    std::vector<CopiesState> before, after;
+    const auto actions = recording.actions();
+    const std::string window = actions[secret_index]->window_title;
+    bool same_window = true;
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+        const ActionPtr& action = actions[i];
+        CopiesState state = CopiesState::of(action);
+        CopiesState changed = state;
+        if (i != secret_index) changed.text = without_secret(state.text, secret);
+        changed.window_title = without_secret(state.window_title, secret);
+        changed.window_locator = without_secret(state.window_locator, secret);
+        if (state.element)
+            if (auto element = element_without_secret(*state.element, secret)) changed.element = std::move(element);
+        changed.kept_members = members_without_secret(state.kept_members, secret);
+        if (i >= secret_index && same_window) {
+            if (action->window_title != window) {
+                same_window = false;
+            } else if (!action->screenshot_path.empty()) {
+                changed.send_screenshot = false;
+            }
+        }
+        const bool differs = changed.text != state.text || changed.window_title != state.window_title ||
+                             changed.window_locator != state.window_locator || changed.element != state.element ||
+                             changed.kept_members != state.kept_members ||
+                             changed.send_screenshot != state.send_screenshot;
+        if (!differs) continue;
+        changed.put();
+        before.push_back(std::move(state));
+        after.push_back(std::move(changed));
+    }
+    recording.kept_members = members_without_secret(recording.kept_members, secret);
+    return {std::move(before), std::move(after)};
+}
+
+}  // namespace
+
 std::optional<std::string> CurrentRecording::mark_secret(std::ptrdiff_t index) {
     if (!_recording || index < 0) return std::nullopt;
     const ActionPtr action = _recording->action_at(static_cast<std::size_t>(index));
@@ -121,17 +201,26 @@ std::optional<std::string> CurrentRecording::mark_secret(std::ptrdiff_t index) {
     const VariableState before = VariableState::of(*_recording, *action);
     const std::string name = free_secret_name(*_recording);
     auto kept = std::make_shared<KeptText>();
-    kept->text = std::exchange(action->text, std::string());
+    kept->text = action->text;
+    const KeptMembers recording_members = _recording->kept_members;
+    // The copies go first, while the text still says what to look for.
+    auto [copies_before, copies_after] = take_copies_out(*_recording, static_cast<std::size_t>(index), kept->text);
+    const KeptMembers recording_members_after = _recording->kept_members;
+    wipe(action->text);
     action->is_secret = true;
     mark_action_as_variable(*_recording, index, name);
     const VariableState after = VariableState::of(*_recording, *action);
     _record({"senha na ação " + std::to_string(index + 1),
-             [action, before, kept](Recording& r) {
+             [action, before, kept, copies_before, recording_members](Recording& r) {
+                 for (const auto& state : copies_before) state.put();
+                 r.kept_members = recording_members;
                  before.put(r, *action);
                  action->is_secret = false;
                  action->text = kept->text;
              },
-             [action, after](Recording& r) {
+             [action, after, copies_after, recording_members_after](Recording& r) {
+                 for (const auto& state : copies_after) state.put();
+                 r.kept_members = recording_members_after;
                  after.put(r, *action);
                  action->is_secret = true;
                  wipe(action->text);

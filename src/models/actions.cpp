@@ -108,6 +108,14 @@ bool RecordedAction::set_element(std::shared_ptr<const ElementInfo> info) {
     return _element.compare_exchange_strong(expected, std::move(info), std::memory_order_acq_rel);
 }
 
+void RecordedAction::replace_element(std::shared_ptr<const ElementInfo> info) {
+    _element.store(std::move(info), std::memory_order_release);
+}
+
+void RecordedAction::replace_window_locator(std::string locator) {
+    _window_locator.store(std::make_shared<const std::string>(std::move(locator)), std::memory_order_release);
+}
+
 std::string RecordedAction::window_locator() const {
     const auto locator = _window_locator.load(std::memory_order_acquire);
     return locator ? *locator : std::string();

@@ -171,12 +171,17 @@ public:
     // Publishes the element once; later calls are ignored. Returns whether
     // this call published it.
     bool set_element(std::shared_ptr<const ElementInfo> info);
+    // Puts another snapshot in its place (an edit that takes a secret out
+    // of it, and its undo). UI thread only, once the element has arrived.
+    void replace_element(std::shared_ptr<const ElementInfo> info);
 
     // A locator for the action's top-level window (RPA.Windows syntax) that
     // matched exactly that window when it was recorded; empty when none
     // did. Published once, like the element.
     std::string window_locator() const;
     bool set_window_locator(std::string locator);
+    // The same as replace_element, for the window locator.
+    void replace_window_locator(std::string locator);
 
     std::string display_text() const;
     // Description of a click's target; used by display_text.

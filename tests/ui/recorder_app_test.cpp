@@ -21,6 +21,8 @@
 #include "../lib/fake_messages_api.h"
 #include "../lib/fake_platform.h"
 #include "app/config.h"
+#include "generator/claude_generator.h"
+#include "generator/prompt_templates.h"
 #include "platform/memory_credential_store.h"
 #include "scripted_modal.h"
 #include "services/oauth_client.h"
@@ -570,6 +572,39 @@ TEST_F(RecorderAppTest, ATypedTextRowBecomesASecretFromTheKeyboardOrItsButton) {
     QTest::keyClick(rows, Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(read_file(file)->find("t2"), std::string::npos);
     EXPECT_TRUE(window->recording()->action_at(2)->is_secret);
+}
+
+// The text marked with S also lives in a later click's element, as a filled
+// field's snapshot holds it (its value and its text pattern): after S
+// neither the file nor the request the model would get holds it; Ctrl+Z
+// brings it back, Ctrl+Y takes it away again.
+TEST_F(RecorderAppTest, STakesEveryCopyOfTheTextOutOfTheFileAndTheRequest) {
+    const fs::path file = dir / "gravacao.json";
+    write_file_atomically(file, R"({"name": "Login", "actions": [
+        {"type": "type_text", "timestamp": 1.0, "window_title": "Entrar", "text": "Xy7#Sen9"},
+        {"type": "click", "timestamp": 2.0, "x": 5, "y": 5, "window_title": "Entrar",
+         "element": {"name": "Senha", "control_type": "EditControl", "value": "Xy7#Sen9",
+                     "patterns": {"text_content": "Xy7#Sen9"}}}]})");
+    modal.answers.push_back(QString::fromStdString(file.string()));
+    window->_open_recording();
+    QListView* rows = active_rows();
+    ASSERT_NE(rows, nullptr);
+    rows->setFocus();
+    rows->setCurrentIndex(window->action_list()->model().index(0));
+    const auto request = [&] {
+        const Recording& r = *window->recording();
+        return audited_request_body(prepare_user_message(r, select_screenshots(r)), "m").dump();
+    };
+    ASSERT_NE(request().find("Xy7#Sen9"), std::string::npos);
+    QTest::keyClick(rows, Qt::Key_S);
+    EXPECT_EQ(read_file(file)->find("Xy7#Sen9"), std::string::npos) << *read_file(file);
+    EXPECT_EQ(request().find("Xy7#Sen9"), std::string::npos) << request();
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Json::parse(*read_file(file))["actions"][1]["element"]["value"], "Xy7#Sen9");
+    EXPECT_NE(request().find("Xy7#Sen9"), std::string::npos);
+    QTest::keyClick(rows, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(read_file(file)->find("Xy7#Sen9"), std::string::npos);
+    EXPECT_EQ(request().find("Xy7#Sen9"), std::string::npos);
 }
 
 // J on a row joins its run of typing into one typed text (its "Juntar"
