@@ -1,5 +1,7 @@
 #include "recorder/input_listener.h"
 
+#include "models/secret_copies.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -123,6 +125,30 @@ InputListener::InputListener(CaptureBackend& backend, ScreenshotCapture& screens
 
 InputListener::~InputListener() {
     if (_running) stop();
+    std::lock_guard guard(_secrets_lock);
+    for (auto& secret : _secrets) wipe(secret);
+}
+
+void InputListener::_keep_secrets(std::vector<std::string>& typed) {
+    std::lock_guard guard(_secrets_lock);
+    for (auto& text : typed) {
+        if (!text.empty() && std::find(_secrets.begin(), _secrets.end(), text) == _secrets.end())
+            _secrets.push_back(text);
+        wipe(text);
+    }
+}
+
+std::string InputListener::_without_secrets(std::string text) {
+    std::lock_guard guard(_secrets_lock);
+    for (const auto& secret : _secrets) text = without_secret(std::string_view(text), secret);
+    return text;
+}
+
+std::shared_ptr<const ElementInfo> InputListener::_element_without_secrets(std::shared_ptr<const ElementInfo> element) {
+    std::lock_guard guard(_secrets_lock);
+    for (const auto& secret : _secrets)
+        if (auto scrubbed = element_without_secret(*element, secret)) element = std::move(scrubbed);
+    return element;
 }
 
 void InputListener::start() {
@@ -252,6 +278,10 @@ bool InputListener::_is_recorder_window_at(int x, int y, WindowHandle* window_un
 }
 
 void InputListener::_deliver(const ActionPtr& action, WindowHandle window) {
+    // A title or a clipboard text that repeats what went into a password
+    // field is delivered without it.
+    action->window_title = _without_secrets(std::move(action->window_title));
+    if (!action->is_secret) action->text = _without_secrets(std::move(action->text));
     if (_on_action) _on_action(action);
     // The window's locator is found off the event threads, once per window.
     if (!action->window_title.empty())
@@ -278,7 +308,8 @@ void InputListener::_attach_window_locator(const ActionPtr& action, WindowHandle
         }
         // Unlike a late element, a late window locator is kept: it describes
         // the window as it was, and the end of a run waits for it.
-        if (!locator->empty() && action->set_window_locator(std::move(*locator))) _report_update(action);
+        if (!locator->empty() && action->set_window_locator(_without_secrets(std::move(*locator))))
+            _report_update(action);
     } catch (...) {
     }
 }
@@ -364,7 +395,8 @@ void InputListener::_backfill_element(const ActionPtr& action, int x, int y, Win
     diagnostic_line(line);
     // An element that comes after the stop still belongs to a click made
     // before it: kept, as the window's locator is.
-    if (element && action->set_element(std::make_shared<const ElementInfo>(std::move(*element))))
+    if (element &&
+        action->set_element(_element_without_secrets(std::make_shared<const ElementInfo>(std::move(*element)))))
         _report_update(action);
 }
 
@@ -631,6 +663,7 @@ void InputListener::_flush_text_buffer() {
             case BurstOutput::Kind::text: action->text = std::move(piece.text); break;
             case BurstOutput::Kind::keys: action->keys = std::move(piece.keys); break;
             case BurstOutput::Kind::secret:
+                _keep_secrets(piece.typed);
                 action->is_variable = true;
                 action->variable_name = std::move(piece.variable);
                 action->is_secret = true;

@@ -189,6 +189,16 @@ private:
     std::mutex _flush_lock;
     TypingBursts _bursts;
 
+    // What was typed into password fields (and fields that failed closed)
+    // in this recording, in memory only: every later action, element and
+    // window locator has its copies taken out before anyone sees it.
+    // Wiped when the listener goes.
+    std::mutex _secrets_lock;
+    std::vector<std::string> _secrets;
+    void _keep_secrets(std::vector<std::string>& typed);
+    std::string _without_secrets(std::string text);
+    std::shared_ptr<const ElementInfo> _element_without_secrets(std::shared_ptr<const ElementInfo> element);
+
     std::unique_ptr<InputHook> _mouse_listener;
     std::unique_ptr<InputHook> _keyboard_listener;
     // Declared last: destroyed first, so no timer shot or inspection runs

@@ -27,6 +27,35 @@ bool kept_secret(FieldVerdict verdict) {
     return verdict == FieldVerdict::password || verdict == FieldVerdict::failed;
 }
 
+// What a secret piece put into its field: the characters with Backspace
+// applied, and, where other keys (arrows, Home) moved the cursor, each run
+// of characters between them too.
+std::vector<std::string> typed_runs(const std::vector<TypedKey>& keys) {
+    std::vector<std::string> runs;
+    std::string whole, run;
+    const auto drop_last = [](std::string& text) {
+        while (!text.empty()) {
+            const bool continuation = (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80;
+            text.pop_back();
+            if (!continuation) break;
+        }
+    };
+    for (const auto& key : keys) {
+        if (!key.character.empty()) {  // a character, Shift or AltGr ones included
+            whole += key.character;
+            run += key.character;
+        } else if (key.keys.size() == 1 && key.keys[0] == "backspace") {
+            drop_last(whole);
+            drop_last(run);
+        } else if (!run.empty()) {
+            runs.push_back(std::exchange(run, std::string()));
+        }
+    }
+    if (!run.empty() && run != whole) runs.push_back(std::move(run));
+    if (!whole.empty()) runs.insert(runs.begin(), std::move(whole));
+    return runs;
+}
+
 void wipe_keys(std::vector<TypedKey>& keys) {
     for (auto& key : keys) {
         wipe(key.character);
@@ -281,6 +310,7 @@ std::vector<BurstOutput> TypingBursts::flush() {
             }
             secret.variable = _variable_for(field);
             secret.window_title = piece.window_title;
+            secret.typed = typed_runs(piece.keys);
             wipe_keys(piece.keys);
             out.push_back(std::move(secret));
             continue;

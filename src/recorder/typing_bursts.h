@@ -119,8 +119,12 @@ struct BurstOutput {
     std::string text;               // text
     std::vector<std::string> keys;  // keys
     std::string variable;           // secret
-    std::string field_note;         // text and secret: why the field is not known
-    std::string window_title;       // the window in front at the piece's first key
+    // secret: what was typed (corrections applied, and each run between
+    // other keys), kept only so that copies of it elsewhere in the
+    // recording can be taken out; the receiver wipes it.
+    std::vector<std::string> typed;
+    std::string field_note;    // text and secret: why the field is not known
+    std::string window_title;  // the window in front at the piece's first key
 };
 
 class TypingBursts {

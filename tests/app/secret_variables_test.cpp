@@ -76,6 +76,48 @@ TEST_F(SecretVariablesTest, FromTheFieldToTheRequestAndThePlatform) {
     EXPECT_EQ(action_line(*back.action_at(2)), "[TXT] Type \"••••••\"");
 }
 
+// What went into a password field leaves every later copy as the recording
+// runs: a field that echoes it (its value and text, as its snapshot reads
+// them) and a window title that repeats it arrive without it, in the
+// document and the request alike.
+TEST_F(SecretVariablesTest, WhatWasTypedIntoThePasswordFieldLeavesEveryLaterCopy) {
+    FakeAccessibility::Node field;
+    field.hit = {200, 200, 400, 230};
+    field.control_type = "EditControl";
+    field.properties[Property::Name] = std::string("Senha");
+    field.properties[Property::IsPassword] = true;
+    const int password = tree().add(field);
+    FakeAccessibility::Node echo;
+    echo.hit = {200, 300, 400, 330};
+    echo.control_type = "EditControl";
+    echo.properties[Property::Name] = std::string("Você digitou Xy7#qw");
+    echo.patterns = {Pattern::Value, Pattern::Text};
+    echo.fields = {{PatternField::ValueValue, std::string("Xy7#qw")}};
+    echo.text = "Xy7#qw";
+    tree().add(echo);
+    RecordingSession session(backend, recording_options(), [this](const ActionPtr& a) { collect(a); });
+    session.start("Login");
+    tree().set_focused(password);
+    // (The fake keyboard types Shift+q as "q".)
+    input().type("Xy7#");
+    chord_shift("q");
+    input().type("w");
+    windows().set_title(NOTEPAD, "Bem-vindo, Xy7#qw");
+    input().click(250, 315);
+    session.stop();
+    bind_secret_variables(session.recording());
+    const Recording recording = session.take_recording();
+    const std::string document = recording.to_json(true);
+    EXPECT_EQ(document.find("Xy7#qw"), std::string::npos) << document;
+    EXPECT_EQ(build_user_message(recording, {}).dump().find("Xy7#qw"), std::string::npos);
+    ASSERT_GE(recording.action_count(), 2u);
+    const auto click = recording.action_at(recording.action_count() - 1);
+    ASSERT_TRUE(click->element());
+    EXPECT_EQ(click->element()->value, std::string(SECRET_TEXT));
+    EXPECT_EQ(click->element()->name, "Você digitou " + std::string(SECRET_TEXT));
+    EXPECT_EQ(click->window_title, "Bem-vindo, " + std::string(SECRET_TEXT));
+}
+
 // Text typed in clear, marked "Senha" afterwards: every copy of it in the
 // recording goes with it (each place in the table holds one in the
 // fixture), the pictures of its window from it on are held back from the

@@ -280,6 +280,25 @@ TEST_F(TypingBurstsTest, VerdictsWithoutAFocusWatch) {
     EXPECT_THAT(flush(), ElementsAre("secret:SENHA"));  // a new recording starts over
 }
 
+// What a secret piece put into its field, for taking its copies out of the
+// recording: Backspace applied, and the runs between other keys too.
+TEST_F(TypingBurstsTest, ASecretSaysWhatWentIntoTheField) {
+    follow_focus = false;
+    worker_finds = PASSWORD;
+    const auto typed = [&](const std::vector<TypedKey>& keys) {
+        for (const auto& key : keys) bursts().add(key);
+        answer_workers();
+        const auto out = bursts().flush();
+        EXPECT_EQ(out.size(), 1u);
+        return out.empty() ? std::vector<std::string>{} : out[0].typed;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(typed({{"X", {}, 0.1}, {"y", {}, 0.2}, {"ç", {}, 0.3}, {"", {"backspace"}, 0.4}, {"7", {}, 0.5}}),
+              (V{"Xy7"}));
+    EXPECT_EQ(typed({{"a", {}, 0.1}, {"b", {}, 0.2}, {"", {"left"}, 0.3}, {"c", {}, 0.4}, {"D", {"shift", "d"}, 0.5}}),
+              (V{"abcD", "ab", "cD"}));
+}
+
 // The watch for platforms that announce no focus change: it notices a
 // change at its next reading, and reads nothing while no recording runs.
 TEST(PollingFocusWatchTest, NoticesChangesWhileFollowing) {
