@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         << "class checkpoint_library:\n    def __init__(self, completed_steps=''):\n        pass\n"
            "    def should_skip(self, step_id):\n        return False\n";
 
-    const auto first = ombrix::validate_with_dryrun(script);  // bytecode and specifications made once
+    const auto first = ombrix::validate_with_dryrun(script);  // bytecode and keyword lists made once
     if (first.outcome != DryRunOutcome::Passed) {
         std::fprintf(stderr, "the 100-line script did not pass the check: %s\n", first.message.c_str());
         return 1;

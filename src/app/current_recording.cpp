@@ -126,6 +126,7 @@ struct CopiesState {
     KeptMembers kept_members;
     bool send_screenshot = true;
 
+    bool operator==(const CopiesState&) const = default;
     static CopiesState of(const ActionPtr& action) {
         return {action,
                 action->text,
@@ -179,11 +180,7 @@ std::pair<std::vector<CopiesState>, std::vector<CopiesState>> take_copies_out(Re
                 changed.send_screenshot = false;
             }
         }
-        const bool differs = changed.text != state.text || changed.window_title != state.window_title ||
-                             changed.window_locator != state.window_locator || changed.element != state.element ||
-                             changed.kept_members != state.kept_members ||
-                             changed.send_screenshot != state.send_screenshot;
-        if (!differs) continue;
+        if (changed == state) continue;
         changed.put();
         before.push_back(std::move(state));
         after.push_back(std::move(changed));

@@ -37,15 +37,12 @@ int command_generate(const std::vector<std::string>& args, std::ostream& out, st
         recording_argument(parsed, "ombrix-recorder generate GRAVACAO.json [--output ARQUIVO] [--no-repair]", err);
     if (!recording) return 2;
     try {
-        GeneratorOptions options = application.generator_options();
-        options.repair_with_dryrun = !parsed.flag("--no-repair");
+        const bool repair = !parsed.flag("--no-repair");
         // The checker gets ready while the model answers; its first check
         // and the repair's use it.
-        if (options.repair_with_dryrun && !options.api_key.empty()) {
-            application.start_script_checker();
-            options = application.generator_options();
-            options.repair_with_dryrun = true;
-        }
+        if (repair && !application.config.ANTHROPIC_API_KEY.get().empty()) application.start_script_checker();
+        GeneratorOptions options = application.generator_options();
+        options.repair_with_dryrun = repair;
         ClaudeGenerator generator(options);
         const std::string script =
             generator.generate_script(*recording, [&](const std::string& message) { err << message << std::endl; });

@@ -2,7 +2,7 @@
 # would, without running any of it. The script is untrusted data (the model
 # read other applications' window titles and clipboard text): it is parsed
 # with Robot Framework's own parser and every keyword call is resolved
-# against the specifications of the libraries scripts may use, but no suite
+# against the keyword lists of the libraries scripts may use, but no suite
 # is started, no variable resolved, no setting evaluated and nothing the
 # script names is imported. The only code loaded is Robot Framework's and
 # that of the allowed libraries, by their plain names, because this program
@@ -17,8 +17,8 @@
 #   OMBRIX_CHECKPOINT_LIBRARY the checkpoint library's import, as scripts
 #                             write it, and OMBRIX_CHECKPOINT_ARGUMENT, the
 #                             one argument it may take
-#   OMBRIX_SPEC_CACHE         a folder of the program's own (0700) for the
-#                             libraries' keyword specifications
+#   OMBRIX_LIBRARY_CACHE      a folder of the program's own (0700) for the
+#                             libraries' keywords and their arguments
 #
 # Protocol on standard input and output, one answer line of JSON for each
 # request. First {"ready": {"robot": VERSION, "python": VERSION}} (or
@@ -39,7 +39,7 @@ import sys
 
 NO_ROBOT = 3
 UNSUPPORTED = 4
-SPEC_FORMAT = 1
+LIST_FORMAT = 1
 MAX_ERRORS = 50
 MAX_TEXT = 400
 
@@ -174,8 +174,8 @@ _PLAIN = re.compile(r"\w+(?: \w+)*|[/:]|\\n|[-+]?(?:\d[\d_]*(?:\.[\d_]*)?(?:[eE]
 _IMPORTS_AT_RUN_TIME = ("Import Library", "Import Resource", "Import Variables")
 
 
-class _Specs:
-    """The allowed libraries' keywords and argument specifications, read
+class _KeywordLists:
+    """The allowed libraries' keywords and their argument lists, read
     from each library once and kept in the cache folder by library, the
     file it is loaded from, Robot Framework's and Python's version. Every
     check uses the kept form, so the first check and later ones agree."""
@@ -206,7 +206,7 @@ class _Specs:
             stamp = "%s:%d:%d" % (origin, stat.st_size, stat.st_mtime_ns)
         except OSError:
             stamp = origin
-        text = "\n".join([str(SPEC_FORMAT), name, self.rf.version, sys.version, stamp])
+        text = "\n".join([str(LIST_FORMAT), name, self.rf.version, sys.version, stamp])
         return hashlib.sha256(text.encode("utf-8", "surrogateescape")).hexdigest()[:32]
 
     def _load(self, name):
@@ -216,16 +216,16 @@ class _Specs:
         if key is None:
             return None
         path = os.path.join(self.folder, "%s-%s.json" % (re.sub(r"[^\w.]", "_", name), key)) if self.folder else None
-        spec = self._read(path) if path else None
-        if spec is None:
+        keywords = self._read(path) if path else None
+        if keywords is None:
             try:
                 real = self.rf.TestLibrary.from_name(name)
             except Exception:  # a library that cannot be imported here
                 return None
-            spec = [self._describe(kw) for kw in real.keywords]
+            keywords = [self._describe(kw) for kw in real.keywords]
             if path:
-                self._write(path, spec)
-        return self._library_from(name, spec)
+                self._write(path, keywords)
+        return self._library_from(name, keywords)
 
     @staticmethod
     def _describe(kw):
@@ -240,10 +240,10 @@ class _Specs:
             "defaults": sorted(args.defaults),
         }
 
-    def _library_from(self, name, spec):
+    def _library_from(self, name, keywords):
         members = {"ROBOT_LIBRARY_SCOPE": "GLOBAL"}
         P = inspect.Parameter
-        for i, kw in enumerate(spec):
+        for i, kw in enumerate(keywords):
             defaults = set(kw["defaults"])
             params = [P("self", P.POSITIONAL_ONLY)]
             for kind, names in ((P.POSITIONAL_ONLY, kw["positional_only"]),
@@ -272,7 +272,7 @@ class _Specs:
                 data = json.load(file)
         except (OSError, ValueError):
             return None
-        if not isinstance(data, dict) or data.get("format") != SPEC_FORMAT:
+        if not isinstance(data, dict) or data.get("format") != LIST_FORMAT:
             return None
         keywords = data.get("keywords")
         fields = {"name": str, "positional_only": list, "positional_or_named": list, "named_only": list,
@@ -290,9 +290,9 @@ class _Specs:
         try:
             fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | getattr(os, "O_NOFOLLOW", 0), 0o600)
             with os.fdopen(fd, "w", encoding="utf-8") as file:
-                json.dump({"format": SPEC_FORMAT, "keywords": keywords}, file)
+                json.dump({"format": LIST_FORMAT, "keywords": keywords}, file)
             os.replace(temporary, path)
-            # The same library's specifications of other versions go.
+            # The same library's lists of other versions go.
             folder, mine = os.path.split(path)
             prefix = mine.rsplit("-", 1)[0] + "-"
             for other in os.listdir(folder):
@@ -317,9 +317,9 @@ class _NoCaller:
 
 
 class _Check:
-    def __init__(self, rf, specs, allowed, checkpoint, checkpoint_argument):
+    def __init__(self, rf, keyword_lists, allowed, checkpoint, checkpoint_argument):
         self.rf = rf
-        self.specs = specs
+        self.keyword_lists = keyword_lists
         self.allowed = allowed
         self.checkpoint = checkpoint
         self.checkpoint_argument = checkpoint_argument
@@ -475,7 +475,7 @@ class _Check:
                 library = rf.TestLibrary.from_class(_Checkpoint, name="checkpoint_library",
                                                     real_name="checkpoint_library")
             else:
-                library = self.specs.library(name)
+                library = self.keyword_lists.library(name)
             if library is None:
                 self.missing.append(name)
                 continue
@@ -584,11 +584,11 @@ class _Check:
                 self.call(child.name, tuple(child.args), (), line, where, store, depth + 1)
 
 
-def _check(rf, specs, data):
+def _check(rf, keyword_lists, data):
     allowed = [n for n in os.environ.get("OMBRIX_ALLOWED_LIBRARIES", "").split(":") if n]
     check = _Check(
         rf,
-        specs,
+        keyword_lists,
         allowed,
         os.environ.get("OMBRIX_CHECKPOINT_LIBRARY", ""),
         os.environ.get("OMBRIX_CHECKPOINT_ARGUMENT", ""),
@@ -617,7 +617,7 @@ def main():
         version = getattr(sys.modules.get("robot"), "__version__", "?")
         _answer({"unsupported": "Robot Framework %s lacks %s" % (version, missing)})
         return UNSUPPORTED
-    specs = _Specs(rf, os.environ.get("OMBRIX_SPEC_CACHE", ""))
+    keyword_lists = _KeywordLists(rf, os.environ.get("OMBRIX_LIBRARY_CACHE", ""))
     _answer({"ready": {"robot": rf.version, "python": "%d.%d.%d" % sys.version_info[:3]}})
     gc.freeze()
     requests = sys.stdin.buffer
@@ -634,7 +634,7 @@ def main():
         if len(data) != size:
             return 2
         try:
-            result = _check(rf, specs, data)
+            result = _check(rf, keyword_lists, data)
         except Exception as error:  # reported without its text: it may quote the machine
             import traceback
 

@@ -83,7 +83,7 @@ struct DryRunOptions {
 // "python" and "python3" that has Robot Framework, reads the script with
 // Robot Framework's parser and resolves every keyword call (setups,
 // teardowns, templates, user keywords and the keywords Run Keyword variants
-// run included) against the specifications of the allowed libraries and a
+// run included) against the keyword lists of the allowed libraries and a
 // stand-in of the checkpoint library, without resolving a variable, starting
 // a suite or importing anything the script names. Imports other than the
 // allowed ones, inline Python, extended and environment variables, a

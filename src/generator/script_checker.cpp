@@ -1,6 +1,6 @@
 // The check of a script the model returned: robot_check.py reads it with
 // Robot Framework's parser and resolves its keyword calls against the
-// allowed libraries' specifications, in an interpreter of the user's (the
+// allowed libraries' keyword lists, in an interpreter of the user's (the
 // first that has Robot Framework), without running any of it. This side
 // starts that interpreter in a private folder with an environment made
 // from scratch, hands it scripts and turns its answers into results, with a
@@ -83,29 +83,31 @@ DryRunResult refused(const std::vector<UnsafeUse>& uses) {
 }
 
 // A folder of the user's own below `parent`, made 0700 with every missing
-// folder above it (~/.cache itself in a new home) whatever the umask; one
-// that exists is kept only when it is the user's alone.
+// folder above it (~/.cache itself in a new home) whatever the umask. One
+// that exists is used only when it is a folder (not a link) that the user
+// owns, and is made 0700: another account's folder there could have its
+// files swapped before the interpreter runs them.
 QString private_subfolder(const QString& parent, const QString& name) {
     const QString folder = parent + "/" + name;
+    const auto path = utf8_path(folder.toStdString());
     std::error_code error;
-    create_private_directories(utf8_path(folder.toStdString()), error);
+    create_private_directories(path, error);
     if (error) return {};
-#ifdef Q_OS_WIN
-    return folder;  // the per-user local application data folder is the user's alone
-#else
-    const bool owner_only =
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return owner_only ? folder : QString();
+#ifndef _WIN32
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) return {};
+    if ((status.st_mode & 07777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return {};
 #endif
+    return folder;  // on Windows the per-user local application data folder is the user's alone
 }
 
 // The checker's folder of the user's own (0700) under the cache folder, not
 // the shared temporary folder, where other users could plant files that
 // interpreters and version shims read from their working folder: the
-// checker, Python's bytecode of Robot Framework and the libraries'
-// specifications.
+// checker, Python's bytecode of Robot Framework and the libraries' keyword
+// lists.
 struct CheckerFolder {
-    QString root, script, bytecode, specifications;
+    QString root, script, bytecode, libraries;
 };
 
 std::optional<CheckerFolder> checker_folder(std::string& error) {
@@ -117,8 +119,8 @@ std::optional<CheckerFolder> checker_folder(std::string& error) {
         return std::nullopt;
     }
     CheckerFolder folder{root, root + "/robot_check.py", private_subfolder(root, "bytecode"),
-                         private_subfolder(root, "specifications")};
-    if (folder.bytecode.isEmpty() || folder.specifications.isEmpty()) {
+                         private_subfolder(root, "libraries")};
+    if (folder.bytecode.isEmpty() || folder.libraries.isEmpty()) {
         error = "cannot create private folders in " + root.toStdString();
         return std::nullopt;
     }
@@ -159,7 +161,7 @@ QProcessEnvironment child_environment(const CheckerFolder& folder) {
     environment.insert("OMBRIX_ALLOWED_LIBRARIES", allowed.join(':'));
     environment.insert("OMBRIX_CHECKPOINT_LIBRARY", qt_text(checkpoint_library()));
     environment.insert("OMBRIX_CHECKPOINT_ARGUMENT", qt_text(checkpoint_argument()));
-    environment.insert("OMBRIX_SPEC_CACHE", QDir::toNativeSeparators(folder.specifications));
+    environment.insert("OMBRIX_LIBRARY_CACHE", QDir::toNativeSeparators(folder.libraries));
     return environment;
 }
 
@@ -252,7 +254,7 @@ public:
             _process->setProcessEnvironment(child_environment(*folder));
 #ifdef Q_OS_UNIX
             // What the interpreter writes (bytecode and its folders, the
-            // libraries' specifications) is the user's alone whatever the
+            // libraries' keyword lists) is the user's alone whatever the
             // umask the program was started with.
             _process->setChildProcessModifier([] { ::umask(077); });
 #endif

@@ -58,12 +58,8 @@ void check_size(int width, int height) {
 // PDF named "action_0001.png" is refused before any decoder sees it).
 // Returns the file's bytes.
 std::string read_png_or_jpeg(const std::filesystem::path& path) {
-    // A document can name any file: one larger than a screenshot could ever
-    // be is not read into memory.
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error && size > MAX_FILE_BYTES)
-        throw ImageError("a imagem passa de " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB: " + path_utf8(path));
+    // A document can name any file: read_file judges what it opened, and one
+    // larger than a screenshot could ever be is not read into memory.
     std::string problem;
     auto bytes = read_file(path, &problem);
     if (!bytes) undecodable(path, problem);

@@ -16,21 +16,29 @@ namespace {
 
 class SecretVariablesTest : public CaptureFixture {
 protected:
-    Recording record_password() {
+    // The form's password field; its index in the tree.
+    int add_password_field() {
         FakeAccessibility::Node field;
         field.hit = {200, 200, 400, 230};
         field.control_type = "EditControl";
         field.properties[Property::Name] = std::string("Senha");
         field.properties[Property::IsPassword] = true;
-        const int index = tree().add(field);
+        return tree().add(field);
+    }
+    // "Xy7#", Shift+q (which the fake keyboard types as "q"), "w".
+    void type_password() {
+        input().type("Xy7#");
+        chord_shift("q");
+        input().type("w");
+    }
+    Recording record_password() {
+        const int index = add_password_field();
         RecordingSession session(backend, recording_options(), [this](const ActionPtr& a) { collect(a); });
         session.start("Login");
         input().type("maria");  // the focus unknown, no click: an ordinary field
         input().tap(named_key(NamedKey::tab));
         tree().set_focused(index);
-        input().type("Xy7#");
-        chord_shift("q");
-        input().type("w");
+        type_password();
         input().tap(named_key(NamedKey::enter));
         session.stop();
         bind_secret_variables(session.recording());
@@ -81,12 +89,7 @@ TEST_F(SecretVariablesTest, FromTheFieldToTheRequestAndThePlatform) {
 // them) and a window title that repeats it arrive without it, in the
 // document and the request alike.
 TEST_F(SecretVariablesTest, WhatWasTypedIntoThePasswordFieldLeavesEveryLaterCopy) {
-    FakeAccessibility::Node field;
-    field.hit = {200, 200, 400, 230};
-    field.control_type = "EditControl";
-    field.properties[Property::Name] = std::string("Senha");
-    field.properties[Property::IsPassword] = true;
-    const int password = tree().add(field);
+    const int password = add_password_field();
     FakeAccessibility::Node echo;
     echo.hit = {200, 300, 400, 330};
     echo.control_type = "EditControl";
@@ -98,10 +101,7 @@ TEST_F(SecretVariablesTest, WhatWasTypedIntoThePasswordFieldLeavesEveryLaterCopy
     RecordingSession session(backend, recording_options(), [this](const ActionPtr& a) { collect(a); });
     session.start("Login");
     tree().set_focused(password);
-    // (The fake keyboard types Shift+q as "q".)
-    input().type("Xy7#");
-    chord_shift("q");
-    input().type("w");
+    type_password();
     windows().set_title(NOTEPAD, "Bem-vindo, Xy7#qw");
     input().click(250, 315);
     session.stop();

@@ -64,6 +64,10 @@ protected:
         for (std::string line; std::getline(in, line);) ++count;
         return count;
     }
+    static unsigned mode_of(const fs::path& path) {
+        struct stat status {};
+        return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::stringstream s;
@@ -206,7 +210,7 @@ TEST_F(DryRunTest, CommandLineFolderEnvironmentAndRequest) {
     ::setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
     const auto log = bin / "log.txt";
     interpreter("py",
-                "{ echo \"$0\"; pwd; /usr/bin/stat -c %a . bytecode specifications; echo \"$@\"; /usr/bin/env | "
+                "{ echo \"$0\"; pwd; /usr/bin/stat -c %a . bytecode libraries; echo \"$@\"; /usr/bin/env | "
                 "/usr/bin/sort; echo ===; } >> '" +
                     log.string() + "'\necho '" + READY + "'\n/bin/cat >> '" + log.string() + "'");
     interpreter("python", "exit 9");
@@ -217,20 +221,20 @@ TEST_F(DryRunTest, CommandLineFolderEnvironmentAndRequest) {
 
     const std::string text = read(log);
     std::istringstream lines(text);
-    std::string program, cwd, mode, bytecode_mode, specifications_mode, args;
-    for (std::string* line : {&program, &cwd, &mode, &bytecode_mode, &specifications_mode, &args})
+    std::string program, cwd, mode, bytecode_mode, libraries_mode, args;
+    for (std::string* line : {&program, &cwd, &mode, &bytecode_mode, &libraries_mode, &args})
         std::getline(lines, *line);
     const fs::path folder = bin / "cache" / "ombrix-recorder" / "check";
     EXPECT_EQ(program, (bin / "py").string());
     EXPECT_EQ(cwd, folder.string());
-    EXPECT_EQ(mode + bytecode_mode + specifications_mode, "700700700");
+    EXPECT_EQ(mode + bytecode_mode + libraries_mode, "700700700");
     EXPECT_EQ(args, "-3.11 -E -X pycache_prefix=" + (folder / "bytecode").string() + " " +
                         (folder / "robot_check.py").string());
     EXPECT_EQ(read(folder / "robot_check.py"), ROBOT_CHECK);
     const std::string environment = text.substr(0, text.find("===\n"));
     EXPECT_NE(environment.find("\nOMBRIX_ROBOT_PYTHONPATH=/opt/robot\n"), std::string::npos) << environment;
     EXPECT_NE(environment.find("\nTMPDIR=" + folder.string() + "\n"), std::string::npos) << environment;
-    EXPECT_NE(environment.find("\nOMBRIX_SPEC_CACHE=" + (folder / "specifications").string() + "\n"), std::string::npos)
+    EXPECT_NE(environment.find("\nOMBRIX_LIBRARY_CACHE=" + (folder / "libraries").string() + "\n"), std::string::npos)
         << environment;
     for (const char* absent : {"sk-ant-secret-1", "ROBOT_OPTIONS", "\nPYTHONPATH=", "PYTHONDONTWRITEBYTECODE"})
         EXPECT_EQ(environment.find(absent), std::string::npos) << absent << "\n" << environment;
@@ -240,6 +244,34 @@ TEST_F(DryRunTest, CommandLineFolderEnvironmentAndRequest) {
     EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_LIBRARY=../../python/checkpoint_library.py\n"), std::string::npos);
     EXPECT_NE(environment.find("\nOMBRIX_CHECKPOINT_ARGUMENT=completed_steps=${COMPLETED_STEPS}\n"), std::string::npos);
     EXPECT_TRUE(text.ends_with("===\ncheck 19\n*** Tasks ***\nOlá\n")) << text;
+}
+
+// The checker's folders are used only when they are the user's own: a
+// folder another account planted under the cache folder (its files could
+// be swapped before the interpreter runs them), or a link planted there,
+// leaves the check undone, starts no interpreter and writes nothing there.
+TEST_F(DryRunTest, AFolderPlantedByAnotherAccountIsNotUsed) {
+    answering(CLEAN);
+    const fs::path cache = bin / "cache";
+    fs::create_directories(cache);
+    fs::create_directories(bin / "elsewhere");
+    fs::create_directory_symlink(bin / "elsewhere", cache / "ombrix-recorder");
+    DryRunResult result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n");
+    EXPECT_EQ(result.outcome, DryRunOutcome::CouldNotRun) << result.message;
+    EXPECT_TRUE(fs::is_empty(bin / "elsewhere"));
+    fs::remove(cache / "ombrix-recorder");
+    if (::geteuid() == 0) {  // only root can give a folder to another account
+        fs::create_directories(cache / "ombrix-recorder" / "check");
+        for (const auto& folder : {cache / "ombrix-recorder", cache / "ombrix-recorder" / "check"}) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+            ::chmod(folder.c_str(), 0777);
+        }
+        result = validate_with_dryrun("*** Tasks ***\nT\n    Log    x\n");
+        EXPECT_EQ(result.outcome, DryRunOutcome::CouldNotRun) << result.message;
+        EXPECT_TRUE(fs::is_empty(cache / "ombrix-recorder" / "check"));
+        EXPECT_EQ(mode_of(cache / "ombrix-recorder"), 0777u);  // left as it is
+    }
+    EXPECT_EQ(starts(), 0);
 }
 
 // One interpreter answers every check; one that runs out of time is

@@ -124,6 +124,18 @@ std::string return_address(const std::string& login_url) {
     return QByteArray::fromPercentEncoding(QByteArray::fromStdString(login_url.substr(at))).toStdString();
 }
 
+// The callback the sign-in waits on: its port, and its path with the
+// attempt's state.
+struct Callback {
+    std::string port;
+    std::string path;
+};
+Callback callback_of(const std::string& login_url) {
+    const std::string back = return_address(login_url);
+    const auto host = back.find("localhost:") + 10;
+    return {back.substr(host, back.find("/callback") - host), back.substr(back.find("/callback"))};
+}
+
 // Only the callback with this attempt's state counts: stray requests, a
 // wrong or missing state and other methods are answered and the wait goes
 // on; a stalled connection does not hold it; the port is free after.
@@ -282,29 +294,26 @@ TEST(SignInTest, AnotherAccountsCallbackIsRefused) {
     });
     FakePlatform platform("unused");
     std::vector<std::string> intruder;
-    const Result result = sign_in(
-        platform.url(),
-        [&](const std::string& url) {
-            const std::string back = return_address(url);
-            const std::string port =
-                back.substr(back.find("localhost:") + 10, back.find("/callback") - back.find("localhost:") - 10);
-            const std::string callback = back.substr(back.find("/callback")) + "&token=intruder";
-            for (const std::string host : {"127.0.0.1", "[::1]"}) {
-                const std::string command =
-                    "setpriv --reuid=65534 --regid=65534 --clear-groups curl -g -s -o "
-                    "/dev/null -w '%{http_code}' 'http://" +
-                    host + ":" + port + callback + "'";
-                std::string status;
-                if (FILE* out = ::popen(command.c_str(), "r")) {
-                    char buffer[16] = {};
-                    status = std::fgets(buffer, sizeof buffer, out) ? buffer : "";
-                    ::pclose(out);
-                }
-                intruder.push_back(status);
-            }
-            httplib::Client("127.0.0.1", std::stoi(port)).Get(back.substr(back.find("/callback")) + "&token=mine");
-        },
-        {10'000, 200});
+    const Result result = sign_in(platform.url(),
+                                  [&](const std::string& url) {
+                                      const auto [port, path] = callback_of(url);
+                                      const std::string callback = path + "&token=intruder";
+                                      for (const std::string host : {"127.0.0.1", "[::1]"}) {
+                                          const std::string command =
+                                              "setpriv --reuid=65534 --regid=65534 --clear-groups curl -g -s -o "
+                                              "/dev/null -w '%{http_code}' 'http://" +
+                                              host + ":" + port + callback + "'";
+                                          std::string status;
+                                          if (FILE* out = ::popen(command.c_str(), "r")) {
+                                              char buffer[16] = {};
+                                              status = std::fgets(buffer, sizeof buffer, out) ? buffer : "";
+                                              ::pclose(out);
+                                          }
+                                          intruder.push_back(status);
+                                      }
+                                      httplib::Client("127.0.0.1", std::stoi(port)).Get(path + "&token=mine");
+                                  },
+                                  {10'000, 200});
     set_diagnostic_sink(saved);
     EXPECT_EQ(intruder, (std::vector<std::string>{"403", "403"}));
     EXPECT_TRUE(result.ok) << result.message;
@@ -323,28 +332,26 @@ TEST(SignInTest, AnotherAccountsClosedConnectionIsNotRoots) {
     if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
         GTEST_SKIP() << "playing another account needs root and setpriv";
     FakePlatform platform("unused");
-    const Result result = sign_in(
-        platform.url(),
-        [&](const std::string& url) {
-            const std::string back = return_address(url);
-            const std::string port =
-                back.substr(back.find("localhost:") + 10, back.find("/callback") - back.find("localhost:") - 10);
-            const std::string callback = back.substr(back.find("/callback")) + "&token=intruder";
-            const std::string attack =
-                "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
-                "import socket, sys\n"
-                "port, path = int(sys.argv[1]), sys.argv[2]\n"
-                "idle = [socket.create_connection((\"127.0.0.1\", port)) for _ in range(60)]\n"
-                "for _ in range(5):\n"
-                "    s = socket.create_connection((\"127.0.0.1\", port))\n"
-                "    s.sendall((\"GET %s HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n\" % path).encode())\n"
-                "    s.close()\n"
-                "' " +
-                port + " '" + callback + "'";
-            [[maybe_unused]] const int status = std::system(attack.c_str());
-            httplib::Client("127.0.0.1", std::stoi(port)).Get(back.substr(back.find("/callback")) + "&token=mine");
-        },
-        {10'000, 200});
+    const Result result =
+        sign_in(platform.url(),
+                [&](const std::string& url) {
+                    const auto [port, path] = callback_of(url);
+                    const std::string callback = path + "&token=intruder";
+                    const std::string attack =
+                        "setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '"
+                        "import socket, sys\n"
+                        "port, path = int(sys.argv[1]), sys.argv[2]\n"
+                        "idle = [socket.create_connection((\"127.0.0.1\", port)) for _ in range(60)]\n"
+                        "for _ in range(5):\n"
+                        "    s = socket.create_connection((\"127.0.0.1\", port))\n"
+                        "    s.sendall((\"GET %s HTTP/1.1\\r\\nHost: x\\r\\n\\r\\n\" % path).encode())\n"
+                        "    s.close()\n"
+                        "' " +
+                        port + " '" + callback + "'";
+                    [[maybe_unused]] const int status = std::system(attack.c_str());
+                    httplib::Client("127.0.0.1", std::stoi(port)).Get(path + "&token=mine");
+                },
+                {10'000, 200});
     EXPECT_TRUE(result.ok) << result.message;
     EXPECT_EQ(result.token, "mine");
 }
