@@ -103,7 +103,13 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     // However many warnings there are (the script check lists up to fifty),
     // they take at most four lines under the script and scroll; on a low
     // screen one line, so the script keeps its room.
-    _warnings_area = new QScrollArea(this);
+    // Inside a box with room for the keyboard's focus frame, which the
+    // editor's edges would otherwise cut.
+    _warnings_box = new QWidget(this);
+    auto* box_layout = new QVBoxLayout(_warnings_box);
+    box_layout->setContentsMargins(3, 3, 3, 3);
+    _warnings_area = new QScrollArea(_warnings_box);
+    box_layout->addWidget(_warnings_area);
     _warnings_area->setObjectName(QStringLiteral("scriptWarningsArea"));
     _warnings_area->setAccessibleName(QStringLiteral("Avisos do script"));
     _warnings_area->setWidget(_warnings);
@@ -111,15 +117,16 @@ ScriptEditor::ScriptEditor(PlatformClient& platform, std::function<void()> on_up
     _warnings_area->setFrameShape(QFrame::NoFrame);
     _warnings_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _warnings_area->setFocusPolicy(Qt::StrongFocus);  // the arrows scroll it
+    _warnings_area->setProperty(KEYBOARD_FRAME_PROPERTY, true);
     _warnings_area->viewport()->setAutoFillBackground(false);
     _warnings->setAutoFillBackground(false);
     const int line = _warnings->fontMetrics().lineSpacing();
     _warnings_area->setMinimumHeight(line + 4);
     _warnings_area->setMaximumHeight(4 * line + 4);
     _warnings_area->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    _warnings_area->setVisible(false);
+    _warnings_box->setVisible(false);
     _warnings->setContentsMargins(0, 2, 0, 0);
-    layout->addWidget(_warnings_area);
+    layout->addWidget(_warnings_box);
 
     _copy_feedback = label_restorer(_copy_button, FEEDBACK_MS);
     _export_feedback = label_restorer(_export_button, FEEDBACK_MS);
@@ -171,7 +178,7 @@ void ScriptEditor::set_warnings(const QStringList& warnings) {
     QStringList lines;
     for (const QString& warning : warnings) lines << QStringLiteral("\u26A0 ") + warning;
     _warnings->setText(lines.join(QLatin1Char('\n')));
-    _warnings_area->setVisible(!warnings.isEmpty());
+    _warnings_box->setVisible(!warnings.isEmpty());
     _warnings_area->verticalScrollBar()->setValue(0);
 }
 

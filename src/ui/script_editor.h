@@ -74,6 +74,7 @@ private:
     bool _stale = false;
     QLabel* _stale_note = nullptr;
     QLabel* _warnings = nullptr;
+    QWidget* _warnings_box = nullptr;
     QScrollArea* _warnings_area = nullptr;
     QString _export_folder;  // of the last export; empty: the user's Documents
 

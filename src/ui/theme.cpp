@@ -311,7 +311,7 @@ private:
             _keyboard = true;
         if (reason == Qt::MouseFocusReason) _keyboard = false;
         const bool framed = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) ||
-                            qobject_cast<QComboBox*>(widget);
+                            qobject_cast<QComboBox*>(widget) || widget->property(KEYBOARD_FRAME_PROPERTY).toBool();
         if (!framed || !_keyboard || reason == Qt::PopupFocusReason) {
             if (_ring) _ring->setWidget(nullptr);
             return;

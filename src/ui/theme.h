@@ -51,6 +51,9 @@ inline constexpr const char* BEVEL_MID_COLOR = "#16162a";
 inline constexpr const char* SHADOW_COLOR = "#000000";
 // The 2 px frame around the control that has the keyboard's focus.
 inline constexpr const char* FOCUS_RING_COLOR = "#7fc8ff";
+// A widget with this property set gets the keyboard's focus frame too
+// (buttons, fields and menus always do): an area that scrolls, say.
+inline constexpr const char* KEYBOARD_FRAME_PROPERTY = "ombrixKeyboardFrame";
 
 // The recording overlay.
 inline constexpr const char* OVERLAY_TITLE_COLOR = "#16213e";

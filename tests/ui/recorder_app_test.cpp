@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -190,8 +191,12 @@ TEST(ThemeTest, TheKeyboardFocusIsFramed) {
     layout->setContentsMargins(20, 20, 20, 20);
     auto* entry = new QLineEdit;
     auto* button = new QPushButton(QStringLiteral("Salvar"));
+    auto* area = new QScrollArea;  // an area that asks for the frame, as the script's warnings
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setProperty(KEYBOARD_FRAME_PROPERTY, true);
     layout->addWidget(entry);
     layout->addWidget(button);
+    layout->addWidget(area);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     const QSize button_size = button->size();
@@ -207,6 +212,11 @@ TEST(ThemeTest, TheKeyboardFocusIsFramed) {
     const QImage picture = dialog.grab().toImage();
     const QPoint edge(button->geometry().center().x(), ring->geometry().top() + 1);
     EXPECT_EQ(picture.pixelColor(edge * picture.devicePixelRatio()), QColor(FOCUS_RING_COLOR));
+
+    QTest::keyClick(button, Qt::Key_Tab);
+    ASSERT_TRUE(area->hasFocus());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_TRUE(ring->geometry().contains(area->geometry()));
 
     QTest::mouseClick(entry, Qt::LeftButton);
     ASSERT_TRUE(entry->hasFocus());
@@ -352,7 +362,7 @@ TEST_F(RecorderAppTest, GenerationSuccessAndFailure) {
     EXPECT_EQ(text_color(status()), QColor("#ff9800"));
     auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
     ASSERT_NE(warnings, nullptr);
-    EXPECT_FALSE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isHidden());
+    EXPECT_TRUE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isVisibleTo(window.get()));
     EXPECT_EQ(warnings->text(), QStringLiteral("\u26A0 Missing Should Skip pattern in tasks"));
     const std::string first = window->generated_script();
 
@@ -409,7 +419,7 @@ TEST_F(RecorderAppTest, TheScriptChecksVerdictIsShownWithTheScript) {
         ::unsetenv("PYTHONPATH");
     auto* warnings = window->script_editor()->findChild<QLabel*>("scriptWarnings");
     ASSERT_NE(warnings, nullptr);
-    EXPECT_FALSE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isHidden());
+    EXPECT_TRUE(window->script_editor()->findChild<QWidget*>("scriptWarningsArea")->isVisibleTo(window.get()));
     EXPECT_TRUE(warnings->text().contains(
         QStringLiteral("Aviso (dry run): Line 2: imports Library    subprocess.Popen    touch x    shell=True; "
                        "generated scripts never do this")))

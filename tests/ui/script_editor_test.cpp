@@ -253,11 +253,11 @@ TEST_F(ScriptEditorTest, ManyWarningsKeepTheirPlaceSmall) {
     auto* area = editor->findChild<QScrollArea*>("scriptWarningsArea");
     ASSERT_NE(warnings, nullptr);
     ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(area->isHidden());
+    EXPECT_FALSE(area->isVisibleTo(editor.get()));
     QStringList fifty;
     for (int i = 1; i <= 50; ++i) fifty << QStringLiteral("Line %1: No keyword with name 'X' found.").arg(i);
     editor->set_warnings(fifty);
-    EXPECT_FALSE(area->isHidden());
+    EXPECT_TRUE(area->isVisibleTo(editor.get()));
     const QStringList lines = warnings->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 50);
     EXPECT_EQ(lines.back(), QStringLiteral("\u26A0 Line 50: No keyword with name 'X' found."));
@@ -267,7 +267,7 @@ TEST_F(ScriptEditorTest, ManyWarningsKeepTheirPlaceSmall) {
     EXPECT_LE(area->minimumHeight(), line + 4);  // what a low screen leaves it
     EXPECT_GT(warnings->height(), 40 * line);    // the rest is scrolled to
     editor->set_warnings({});
-    EXPECT_TRUE(area->isHidden());
+    EXPECT_FALSE(area->isVisibleTo(editor.get()));
 }
 
 class ScriptEditorExportTest : public ScriptEditorTest {
